@@ -1,0 +1,123 @@
+/** @file
+  ElfToPe: converts a freestanding position-independent ELF file into a
+  UEFI PE/COFF image.
+
+    ElfToPe --subsystem N --output IMAGE.efi INPUT.elf
+
+  On any error the output file is removed, so a failed conversion never
+  leaves an image behind that a later build would take as up to date.
+**/
+
+#include "ElfFile.h"
+#include "PeImage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char  *kUsage = "usage: ElfToPe --subsystem N --output IMAGE.efi INPUT.elf\n";
+
+struct COMMAND_LINE {
+  std::string    Subsystem;
+  std::string    Output;
+  std::string    Input;
+};
+
+bool
+ParseCommandLine (
+  int           ArgumentCount,
+  char          **Arguments,
+  COMMAND_LINE  &Line
+  )
+{
+  for (int Index = 1; Index < ArgumentCount; Index++) {
+    std::string  Argument = Arguments[Index];
+
+    if ((Argument == "--subsystem" || Argument == "--output") && Index + 1 < ArgumentCount) {
+      (Argument == "--subsystem" ? Line.Subsystem : Line.Output) = Arguments[++Index];
+    } else if (!Argument.starts_with ("-") && Line.Input.empty ()) {
+      Line.Input = Argument;
+    } else {
+      return false;
+    }
+  }
+
+  return !Line.Subsystem.empty () && !Line.Output.empty () && !Line.Input.empty ();
+}
+
+std::vector<uint8_t>
+ReadFile (
+  const std::string  &Path
+  )
+{
+  std::ifstream  File (Path, std::ios::binary);
+  if (!File) {
+    throw ElfToPe::ConversionError ("cannot open the file");
+  }
+
+  return std::vector<uint8_t> (std::istreambuf_iterator<char> (File), std::istreambuf_iterator<char> ());
+}
+
+/// Writes beside the destination first and renames, so the image appears
+/// whole or not at all.
+void
+WriteFile (
+  const std::string           &Path,
+  const std::vector<uint8_t>  &Bytes
+  )
+{
+  std::string    Temporary = Path + ".partial";
+  std::ofstream  File (Temporary, std::ios::binary | std::ios::trunc);
+
+  File.write (reinterpret_cast<const char *> (Bytes.data ()), static_cast<std::streamsize> (Bytes.size ()));
+  File.close ();
+  if (!File) {
+    std::filesystem::remove (Temporary);
+    throw ElfToPe::ConversionError ("cannot write " + Path);
+  }
+
+  std::filesystem::rename (Temporary, Path);
+}
+
+} // namespace
+
+int
+main (
+  int   ArgumentCount,
+  char  **Arguments
+  )
+{
+  COMMAND_LINE  Line;
+
+  if (!ParseCommandLine (ArgumentCount, Arguments, Line)) {
+    std::cerr << kUsage;
+    return EXIT_FAILURE;
+  }
+
+  try {
+    char      *End      = nullptr;
+    uint64_t  Subsystem = std::strtoull (Line.Subsystem.c_str (), &End, 0);
+    if (*End != '\0' || !ElfToPe::IsEfiSubsystem (Subsystem)) {
+      throw ElfToPe::ConversionError ("subsystem '" + Line.Subsystem + "' is not a UEFI subsystem (10 to 13)");
+    }
+
+    ElfToPe::ElfFile             Elf (ReadFile (Line.Input));
+    ElfToPe::CONVERSION_OPTIONS  Options = { static_cast<uint16_t> (Subsystem), Line.Input };
+    WriteFile (Line.Output, ElfToPe::ConvertElfToPe (Elf, Options));
+  } catch (const std::exception &Error) {
+    std::error_code  Ignored;
+    std::filesystem::remove (Line.Output, Ignored);
+    std::cerr << "ElfToPe: " << Line.Input << ": " << Error.what () << "\n";
+    return EXIT_FAILURE;
+  }
+
+  return EXIT_SUCCESS;
+}
