@@ -19,12 +19,18 @@
     Handle = HiiRegisterPackages (&gProbePackageListGuid, ImageHandle, kProbeStringsEn.Bytes, NULL);
 
   The package holds the header (LanguageWindow zeroed, LanguageName the id
-  given as the third argument or 0 for none), the language code, one
+  given as the third argument, or 0 for none), the language code, one
   EFI_HII_SIBT_STRING_UCS2 block per string in id order, a skip block for
   every gap in the ids and the end block.  The table may list its ids in
-  any order; an id of 0, an id listed twice, a missing text or a language
-  code that is not an RFC 4646 tag fails to compile.  The blob is a
-  constant: it lands in read-only data and needs no constructor.
+  any order; an id of 0, an id listed twice, a missing text, a language
+  name id that the table lacks or a language code that is not an RFC 4646
+  tag fails to compile.  The blob is a constant: it lands in read-only data
+  and needs no constructor.
+
+  The compiler bounds the work of one constant evaluation, and a command
+  set's manual pages run to hundreds of kilobytes, so every string block is
+  encoded in an evaluation of its own and the package is then assembled by
+  whole-block copies.
 
   StringPackageSize and StringPackageWrite encode a package from an
   id-ordered array at run time too, so that code which rebuilds a package
@@ -51,9 +57,9 @@ struct KOV_HII_PACKAGE_BLOB {
 
 namespace Kov::StringPackage {
 
-inline constexpr UINTN  kHeaderSize    = OFFSET_OF (EFI_HII_STRING_PACKAGE_HDR, Language);
-inline constexpr UINTN  kMaximumLength = 0xFFFFFF;   // the 24-bit length of a package header
-inline constexpr UINTN  kBlobPrefix    = sizeof (UINT32);
+inline constexpr UINTN  kFixedHeaderSize = OFFSET_OF (EFI_HII_STRING_PACKAGE_HDR, Language);
+inline constexpr UINTN  kMaximumLength   = 0xFFFFFF;   // the 24-bit length of a package header
+inline constexpr UINTN  kBlobPrefixSize  = sizeof (UINT32);
 
 constexpr UINTN
 AsciiLength (
@@ -83,30 +89,7 @@ TextLength (
   return Length;
 }
 
-/// Bytes of the skip block that steps over Gap undefined ids (none for 0).
-constexpr UINTN
-SkipBlockSize (
-  UINTN  Gap
-  )
-{
-  if (Gap == 0) {
-    return 0;
-  }
-
-  return (Gap <= MAX_UINT8) ? sizeof (EFI_HII_SIBT_SKIP1_BLOCK) : sizeof (EFI_HII_SIBT_SKIP2_BLOCK);
-}
-
-constexpr UINT8 *
-PutByte (
-  UINT8  *Output,
-  UINTN  Value
-  )
-{
-  *Output = static_cast<UINT8>(Value);
-  return Output + 1;
-}
-
-/// Little-endian, as the package is read on x86.
+/// Stores Value little-endian (as x86 reads the package) in Size bytes.
 constexpr UINT8 *
 PutLittleEndian (
   UINT8  *Output,
@@ -115,20 +98,34 @@ PutLittleEndian (
   )
 {
   for (UINTN Index = 0; Index < Size; Index++) {
-    Output = PutByte (Output, Value >> (8 * Index));
+    *Output++ = static_cast<UINT8>(Value >> (8 * Index));
   }
 
   return Output;
 }
 
+template <UINTN SIZE>
+struct BYTES {
+  UINT8    Bytes[SIZE];
+};
+
+template <typename TYPE, TYPE... INDEX>
+struct INDEX_LIST {};
+
 //
 // Checks that BuildStringPackage makes before it builds anything.  Each is
 // its own constraint so that the compiler names the one that failed; they
-// are C++ bool because constraints must be.
+// return C++ bool because constraints must.
 //
 
-/// An RFC 4646 tag as used in packages: letters, digits and '-', not empty
-/// and not starting or ending with '-'.
+template <typename TABLE_TYPE>
+inline constexpr bool  kIsStringTable = false;
+
+template <UINTN N>
+inline constexpr bool  kIsStringTable<const KOV_STRING_DEFINITION[N]> = true;
+
+/// An RFC 4646 tag as packages carry it: letters, digits and '-', not
+/// empty, not starting or ending with '-'.
 template <UINTN N>
 consteval bool
 IsLanguageTag (
@@ -154,13 +151,68 @@ IsLanguageTag (
 }
 
 template <UINTN N>
-consteval bool
-IdsAreNonZero (
+struct SORTED_TABLE {
+  KOV_STRING_DEFINITION    Entries[N];
+};
+
+/// The table in increasing id order: a merge sort, because the compiler's
+/// step budget does not stretch to a quadratic sort of a large table.
+template <UINTN N>
+consteval SORTED_TABLE<N>
+SortById (
   CONST KOV_STRING_DEFINITION  (&Table)[N]
   )
 {
+  SORTED_TABLE<N>  Sorted{};
+  SORTED_TABLE<N>  Merged{};
+
   for (UINTN Index = 0; Index < N; Index++) {
-    if (Table[Index].Id == 0) {
+    Sorted.Entries[Index] = Table[Index];
+  }
+
+  for (UINTN Width = 1; Width < N; Width *= 2) {
+    for (UINTN Left = 0; Left < N; Left += 2 * Width) {
+      UINTN  Middle = (Left + Width < N) ? Left + Width : N;
+      UINTN  Right  = (Left + 2 * Width < N) ? Left + 2 * Width : N;
+      UINTN  First  = Left;
+      UINTN  Second = Middle;
+      for (UINTN Out = Left; Out < Right; Out++) {
+        if ((Second >= Right) || ((First < Middle) && (Sorted.Entries[First].Id <= Sorted.Entries[Second].Id))) {
+          Merged.Entries[Out] = Sorted.Entries[First++];
+        } else {
+          Merged.Entries[Out] = Sorted.Entries[Second++];
+        }
+      }
+    }
+
+    Sorted = Merged;
+  }
+
+  return Sorted;
+}
+
+// A constant of its own, so that the table is sorted once and the sorted
+// copy can be pointed to from other constant expressions.
+template <const auto &TABLE>
+inline constexpr auto  kSortedTable = SortById (TABLE);
+
+template <UINTN N>
+consteval bool
+IdsAreNonZero (
+  CONST SORTED_TABLE<N>  &Sorted
+  )
+{
+  return Sorted.Entries[0].Id != 0;
+}
+
+template <UINTN N>
+consteval bool
+IdsAreUnique (
+  CONST SORTED_TABLE<N>  &Sorted
+  )
+{
+  for (UINTN Index = 1; Index < N; Index++) {
+    if (Sorted.Entries[Index - 1].Id == Sorted.Entries[Index].Id) {
       return false;
     }
   }
@@ -170,29 +222,12 @@ IdsAreNonZero (
 
 template <UINTN N>
 consteval bool
-IdsAreUnique (
-  CONST KOV_STRING_DEFINITION  (&Table)[N]
-  )
-{
-  for (UINTN Index = 0; Index < N; Index++) {
-    for (UINTN Other = Index + 1; Other < N; Other++) {
-      if (Table[Index].Id == Table[Other].Id) {
-        return false;
-      }
-    }
-  }
-
-  return true;
-}
-
-template <UINTN N>
-consteval bool
 TextsArePresent (
-  CONST KOV_STRING_DEFINITION  (&Table)[N]
+  CONST SORTED_TABLE<N>  &Sorted
   )
 {
   for (UINTN Index = 0; Index < N; Index++) {
-    if (Table[Index].Text == NULL) {
+    if (Sorted.Entries[Index].Text == NULL) {
       return false;
     }
   }
@@ -204,8 +239,8 @@ TextsArePresent (
 template <UINTN N>
 consteval bool
 IsNameOfTable (
-  EFI_STRING_ID                LanguageName,
-  CONST KOV_STRING_DEFINITION  (&Table)[N]
+  EFI_STRING_ID          LanguageName,
+  CONST SORTED_TABLE<N>  &Sorted
   )
 {
   if (LanguageName == 0) {
@@ -213,7 +248,7 @@ IsNameOfTable (
   }
 
   for (UINTN Index = 0; Index < N; Index++) {
-    if (Table[Index].Id == LanguageName) {
+    if (Sorted.Entries[Index].Id == LanguageName) {
       return true;
     }
   }
@@ -221,41 +256,94 @@ IsNameOfTable (
   return false;
 }
 
-template <UINTN N>
-struct SORTED_TABLE {
-  KOV_STRING_DEFINITION    Entries[N];
-};
-
-template <UINTN N>
-consteval SORTED_TABLE<N>
-SortById (
-  CONST KOV_STRING_DEFINITION  (&Table)[N]
-  )
-{
-  SORTED_TABLE<N>  Sorted{};
-
-  for (UINTN Index = 0; Index < N; Index++) {
-    UINTN  Position = Index;
-    while ((Position > 0) && (Sorted.Entries[Position - 1].Id > Table[Index].Id)) {
-      Sorted.Entries[Position] = Sorted.Entries[Position - 1];
-      Position--;
-    }
-
-    Sorted.Entries[Position] = Table[Index];
-  }
-
-  return Sorted;
-}
-
-// A constant of its own, so that the sorted copy is sorted once and can be
-// pointed to from other constant expressions.
-template <const auto &TABLE>
-inline constexpr auto  kSortedTable = SortById (TABLE);
-
 } // namespace Kov::StringPackage
 
-/// Size in bytes of the string package (without the blob's length word)
-/// for Language and Count definitions in increasing id order.
+/// Bytes of the string package header with its language code.
+constexpr UINTN
+StringPackageHeaderSize (
+  IN CONST CHAR8  *Language
+  )
+{
+  return Kov::StringPackage::kFixedHeaderSize + Kov::StringPackage::AsciiLength (Language) + 1;
+}
+
+/// Writes the header of a string package of PackageSize bytes whose string
+/// blocks follow the header directly; returns the end of the header.
+constexpr UINT8 *
+StringPackageHeaderWrite (
+  IN  CONST CHAR8    *Language,
+  IN  EFI_STRING_ID  LanguageName,
+  IN  UINTN          PackageSize,
+  OUT UINT8          *Output
+  )
+{
+  using Kov::StringPackage::PutLittleEndian;
+
+  UINTN  HeaderSize = StringPackageHeaderSize (Language);
+
+  Output = PutLittleEndian (Output, PackageSize, 3);
+  Output = PutLittleEndian (Output, EFI_HII_PACKAGE_STRINGS, 1);
+  Output = PutLittleEndian (Output, HeaderSize, sizeof (UINT32));   // HdrSize
+  Output = PutLittleEndian (Output, HeaderSize, sizeof (UINT32));   // StringInfoOffset
+  for (UINTN Index = 0; Index < sizeof (EFI_HII_STRING_PACKAGE_HDR::LanguageWindow); Index++) {
+    *Output++ = 0;
+  }
+
+  Output = PutLittleEndian (Output, LanguageName, sizeof (EFI_STRING_ID));
+  for (UINTN Index = 0; Language[Index] != '\0'; Index++) {
+    *Output++ = static_cast<UINT8>(Language[Index]);
+  }
+
+  *Output++ = 0;
+  return Output;
+}
+
+/// Bytes of one string's blocks: the skip over Gap undefined ids before it
+/// (none for 0) and its EFI_HII_SIBT_STRING_UCS2 block.
+constexpr UINTN
+StringBlockSize (
+  IN UINTN         Gap,
+  IN CONST CHAR16  *Text
+  )
+{
+  UINTN  Size = sizeof (EFI_HII_STRING_BLOCK) + (Kov::StringPackage::TextLength (Text) + 1) * sizeof (CHAR16);
+
+  if (Gap > MAX_UINT8) {
+    Size += sizeof (EFI_HII_SIBT_SKIP2_BLOCK);
+  } else if (Gap != 0) {
+    Size += sizeof (EFI_HII_SIBT_SKIP1_BLOCK);
+  }
+
+  return Size;
+}
+
+/// Writes StringBlockSize (Gap, Text) bytes; returns their end.
+constexpr UINT8 *
+StringBlockWrite (
+  IN  UINTN         Gap,
+  IN  CONST CHAR16  *Text,
+  OUT UINT8         *Output
+  )
+{
+  if (Gap > MAX_UINT8) {
+    *Output++ = EFI_HII_SIBT_SKIP2;
+    Output    = Kov::StringPackage::PutLittleEndian (Output, Gap, sizeof (UINT16));
+  } else if (Gap != 0) {
+    *Output++ = EFI_HII_SIBT_SKIP1;
+    *Output++ = static_cast<UINT8>(Gap);
+  }
+
+  *Output++ = EFI_HII_SIBT_STRING_UCS2;
+  do {
+    *Output++ = static_cast<UINT8>(*Text);
+    *Output++ = static_cast<UINT8>(*Text >> 8);
+  } while (*Text++ != u'\0');
+
+  return Output;
+}
+
+/// Size in bytes of the string package (without a blob's length word) for
+/// Language and Count definitions in increasing id order, none 0.
 constexpr UINTN
 StringPackageSize (
   IN CONST CHAR8                  *Language,
@@ -263,21 +351,19 @@ StringPackageSize (
   IN UINTN                        Count
   )
 {
-  UINTN  Size   = Kov::StringPackage::kHeaderSize + Kov::StringPackage::AsciiLength (Language) + 1;
+  UINTN  Size   = StringPackageHeaderSize (Language);
   UINTN  NextId = 1;
 
   for (UINTN Index = 0; Index < Count; Index++) {
-    Size  += Kov::StringPackage::SkipBlockSize (Definitions[Index].Id - NextId);
-    Size  += sizeof (EFI_HII_STRING_BLOCK) + (Kov::StringPackage::TextLength (Definitions[Index].Text) + 1) * sizeof (CHAR16);
+    Size  += StringBlockSize (Definitions[Index].Id - NextId, Definitions[Index].Text);
     NextId = Definitions[Index].Id + 1;
   }
 
   return Size + sizeof (EFI_HII_SIBT_END_BLOCK);
 }
 
-/// Writes the string package of StringPackageSize bytes to Package.
-/// Definitions are in increasing id order, none 0; LanguageName is the id
-/// of the language's printable name, or 0.
+/// Writes the StringPackageSize bytes of that package to Package.
+/// LanguageName is the id of the language's printable name, or 0.
 constexpr VOID
 StringPackageWrite (
   IN  CONST CHAR8                  *Language,
@@ -287,73 +373,116 @@ StringPackageWrite (
   OUT UINT8                        *Package
   )
 {
-  using namespace Kov::StringPackage;
-
-  UINTN  PackageSize = StringPackageSize (Language, Definitions, Count);
-  UINTN  HeaderSize  = kHeaderSize + AsciiLength (Language) + 1;
-  UINT8  *Output     = Package;
-  UINTN  NextId      = 1;
-
-  Output = PutLittleEndian (Output, PackageSize, 3);
-  Output = PutByte (Output, EFI_HII_PACKAGE_STRINGS);
-  Output = PutLittleEndian (Output, HeaderSize, sizeof (UINT32));
-  Output = PutLittleEndian (Output, HeaderSize, sizeof (UINT32));
-  for (UINTN Index = 0; Index < sizeof (EFI_HII_STRING_PACKAGE_HDR::LanguageWindow); Index++) {
-    Output = PutByte (Output, 0);
-  }
-
-  Output = PutLittleEndian (Output, LanguageName, sizeof (EFI_STRING_ID));
-  for (UINTN Index = 0; Language[Index] != '\0'; Index++) {
-    Output = PutByte (Output, static_cast<UINT8>(Language[Index]));
-  }
-
-  Output = PutByte (Output, 0);
+  UINT8  *Output = StringPackageHeaderWrite (Language, LanguageName, StringPackageSize (Language, Definitions, Count),
+                                             Package);
+  UINTN  NextId = 1;
 
   for (UINTN Index = 0; Index < Count; Index++) {
-    UINTN  Gap = Definitions[Index].Id - NextId;
-    if (SkipBlockSize (Gap) == sizeof (EFI_HII_SIBT_SKIP1_BLOCK)) {
-      Output = PutByte (Output, EFI_HII_SIBT_SKIP1);
-      Output = PutByte (Output, Gap);
-    } else if (Gap != 0) {
-      Output = PutByte (Output, EFI_HII_SIBT_SKIP2);
-      Output = PutLittleEndian (Output, Gap, sizeof (UINT16));
-    }
-
-    Output = PutByte (Output, EFI_HII_SIBT_STRING_UCS2);
-    CONST CHAR16  *Text = Definitions[Index].Text;
-    do {
-      Output = PutLittleEndian (Output, *Text, sizeof (CHAR16));
-    } while (*Text++ != u'\0');
-
+    Output = StringBlockWrite (Definitions[Index].Id - NextId, Definitions[Index].Text, Output);
     NextId = Definitions[Index].Id + 1;
   }
 
-  PutByte (Output, EFI_HII_SIBT_END);
+  *Output = EFI_HII_SIBT_END;
 }
+
+namespace Kov::StringPackage {
+
+/// The number of undefined ids before the INDEX-th string of TABLE.
+template <const auto &TABLE, UINTN INDEX>
+consteval UINTN
+GapBefore (
+  )
+{
+  constexpr auto  &Entries = kSortedTable<TABLE>.Entries;
+
+  if constexpr (INDEX == 0) {
+    return Entries[INDEX].Id - 1;
+  } else {
+    return Entries[INDEX].Id - (Entries[INDEX - 1].Id + 1);
+  }
+}
+
+/// The blocks of the INDEX-th string of TABLE in id order.
+template <const auto &TABLE, UINTN INDEX>
+consteval auto
+EncodeStringBlock (
+  )
+{
+  constexpr CONST CHAR16  *Text = kSortedTable<TABLE>.Entries[INDEX].Text;
+  constexpr UINTN         Gap   = GapBefore<TABLE, INDEX> ();
+  BYTES<StringBlockSize (Gap, Text)>  Block{};
+
+  StringBlockWrite (Gap, Text, Block.Bytes);
+  return Block;
+}
+
+template <const auto &TABLE, UINTN INDEX>
+inline constexpr auto  kStringBlock = EncodeStringBlock<TABLE, INDEX> ();
+
+// The blocks' sizes and addresses are gathered in arrays rather than fold
+// expressions, whose nesting the compiler limits to a few hundred strings.
+template <const auto &TABLE, UINTN... INDEX>
+inline constexpr UINTN  kStringBlockSizes[] = { sizeof (kStringBlock<TABLE, INDEX>.Bytes)... };
+
+template <const auto &TABLE, UINTN... INDEX>
+consteval UINTN
+StringBlocksSize (
+  INDEX_LIST<UINTN, INDEX...>
+  )
+{
+  UINTN  Size = 0;
+
+  for (UINTN BlockSize : kStringBlockSizes<TABLE, INDEX...>) {
+    Size += BlockSize;
+  }
+
+  return Size;
+}
+
+template <FixedText LANGUAGE, const auto &TABLE, EFI_STRING_ID LANGUAGE_NAME, UINTN... INDEX>
+consteval auto
+AssembleBlob (
+  INDEX_LIST<UINTN, INDEX...>  Indices
+  )
+{
+  constexpr UINTN  PackageSize = StringPackageHeaderSize (LANGUAGE.Chars) + StringBlocksSize<TABLE> (Indices) +
+                                 sizeof (EFI_HII_SIBT_END_BLOCK);
+
+  static_assert (PackageSize <= kMaximumLength, "a string package is at most 16 MiB - 1 byte long");
+
+  KOV_HII_PACKAGE_BLOB<kBlobPrefixSize + PackageSize>  Blob{};
+  CONST UINT8                                          *Blocks[] = { kStringBlock<TABLE, INDEX>.Bytes... };
+  UINT8                                                *Output;
+
+  Output = PutLittleEndian (Blob.Bytes, sizeof (Blob.Bytes), kBlobPrefixSize);
+  Output = StringPackageHeaderWrite (LANGUAGE.Chars, LANGUAGE_NAME, PackageSize, Output);
+  for (UINTN Index = 0; Index < sizeof... (INDEX); Index++) {
+    __builtin_memcpy (Output, Blocks[Index], kStringBlockSizes<TABLE, INDEX...>[Index]);
+    Output += kStringBlockSizes<TABLE, INDEX...>[Index];
+  }
+
+  *Output = EFI_HII_SIBT_END;
+  return Blob;
+}
+
+} // namespace Kov::StringPackage
 
 /// The string package blob of TABLE (an array of KOV_STRING_DEFINITION)
 /// in LANGUAGE, whose printable name is string LANGUAGE_NAME (0: none).
 template <Kov::FixedText LANGUAGE, const auto &TABLE, EFI_STRING_ID LANGUAGE_NAME = 0>
-  requires (Kov::StringPackage::IsLanguageTag (LANGUAGE.Chars) &&
-            Kov::StringPackage::IdsAreNonZero (TABLE) &&
-            Kov::StringPackage::IdsAreUnique (TABLE) &&
-            Kov::StringPackage::TextsArePresent (TABLE) &&
-            Kov::StringPackage::IsNameOfTable (LANGUAGE_NAME, TABLE))
+  requires (Kov::StringPackage::kIsStringTable<__remove_reference_t (decltype (TABLE))> &&
+            Kov::StringPackage::IsLanguageTag (LANGUAGE.Chars) &&
+            Kov::StringPackage::IdsAreNonZero (Kov::StringPackage::kSortedTable<TABLE>) &&
+            Kov::StringPackage::IdsAreUnique (Kov::StringPackage::kSortedTable<TABLE>) &&
+            Kov::StringPackage::TextsArePresent (Kov::StringPackage::kSortedTable<TABLE>) &&
+            Kov::StringPackage::IsNameOfTable (LANGUAGE_NAME, Kov::StringPackage::kSortedTable<TABLE>))
 consteval auto
 BuildStringPackage (
   )
 {
-  constexpr auto   &Sorted = Kov::StringPackage::kSortedTable<TABLE>;
-  constexpr UINTN  Count   = ARRAY_SIZE (TABLE);
-  constexpr UINTN  Size    = StringPackageSize (LANGUAGE.Chars, Sorted.Entries, Count);
-
-  static_assert (Size <= Kov::StringPackage::kMaximumLength, "a string package is at most 16 MiB long");
-
-  KOV_HII_PACKAGE_BLOB<Kov::StringPackage::kBlobPrefix + Size>  Blob{};
-
-  Kov::StringPackage::PutLittleEndian (Blob.Bytes, sizeof (Blob.Bytes), Kov::StringPackage::kBlobPrefix);
-  StringPackageWrite (LANGUAGE.Chars, LANGUAGE_NAME, Sorted.Entries, Count, Blob.Bytes + Kov::StringPackage::kBlobPrefix);
-  return Blob;
+  return Kov::StringPackage::AssembleBlob<LANGUAGE, TABLE, LANGUAGE_NAME> (
+           __make_integer_seq<Kov::StringPackage::INDEX_LIST, UINTN, ARRAY_SIZE (TABLE)>{}
+           );
 }
 
 #endif // KOV_HII_STRING_PACKAGE_BUILDER_H_

@@ -47,7 +47,8 @@ static_assert (alignof (EFI_DEVICE_PATH_PROTOCOL) == 1, "device-path nodes lie a
 
 //
 // Subtypes of the end type: the end of the whole path, and the end of one
-// instance of a multi-instance path (another instance follows).
+// instance of a multi-instance path (another instance follows).  An end
+// node is a bare header of END_DEVICE_PATH_LENGTH bytes.
 //
 #define END_ENTIRE_DEVICE_PATH_SUBTYPE    0xFF
 #define END_INSTANCE_DEVICE_PATH_SUBTYPE  0x01
@@ -122,18 +123,278 @@ static_assert (alignof (EFI_DEVICE_PATH_PROTOCOL) == 1, "device-path nodes lie a
 #define BBS_BBS_DP  0x01
 
 //
-// Media file-path node: the header, then a NUL-terminated file name that
-// runs to the end of the node (Length = 4 + the name's size in bytes).
-// PathName is declared with one element; the node's real size is its Length.
+// Node records.  Nodes lie at any byte address and their fields are
+// unaligned, so every record is packed; the static_asserts fix the layouts.
+// A record that ends in a variable-length part (vendor data, strings)
+// describes only the fixed part; the node's Length gives the rest.
+//
+#pragma pack(push, 1)
+
+//
+// Hardware nodes.
 //
 typedef struct {
   EFI_DEVICE_PATH_PROTOCOL    Header;
-  CHAR16                      PathName[1];
-} FILEPATH_DEVICE_PATH;
+  UINT8                       Function;
+  UINT8                       Device;
+} PCI_DEVICE_PATH;
 
-#define SIZE_OF_FILEPATH_DEVICE_PATH  OFFSET_OF (FILEPATH_DEVICE_PATH, PathName)
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT8                       FunctionNumber;
+} PCCARD_DEVICE_PATH;
 
-static_assert (OFFSET_OF (FILEPATH_DEVICE_PATH, PathName) == 4, "FILEPATH_DEVICE_PATH layout");
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      MemoryType;
+  EFI_PHYSICAL_ADDRESS        StartingAddress;
+  EFI_PHYSICAL_ADDRESS        EndingAddress;
+} MEMMAP_DEVICE_PATH;
+
+//
+// Vendor nodes of every type (hardware, messaging, media) share this
+// layout; vendor-defined data follows the GUID up to the node's end.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  EFI_GUID                    Guid;
+} VENDOR_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      ControllerNumber;
+} CONTROLLER_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT8                       InterfaceType;
+  UINT8                       BaseAddress[8];
+} BMC_DEVICE_PATH;
+
+//
+// ACPI nodes.  HID and CID hold compressed EISA ids: the three-letter
+// vendor code in the low 16 bits (5 bits a letter, 'A' = 1) and the
+// product number in the high 16 bits, so EISA_PNP_ID (0x0A03) is PNP0A03.
+//
+#define PNP_EISA_ID_CONST     0x41D0
+#define EISA_PNP_ID(PnpId)    ((UINT32)(((PnpId) << 16) | PNP_EISA_ID_CONST))
+#define EISA_ID_TO_NUM(Id)    ((Id) >> 16)
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      HID;
+  UINT32                      UID;
+} ACPI_HID_DEVICE_PATH;
+
+//
+// The expanded ACPI node: HID, UID and CID, then three NUL-terminated
+// ASCII strings in the order HIDSTR, UIDSTR, CIDSTR.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      HID;
+  UINT32                      UID;
+  UINT32                      CID;
+} ACPI_EXTENDED_HID_DEVICE_PATH;
+
+//
+// The _ADR node: one or more 32-bit _ADR values up to the node's end.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      ADR;
+} ACPI_ADR_DEVICE_PATH;
+
+//
+// Messaging nodes.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT8                       PrimarySecondary;
+  UINT8                       SlaveMaster;
+  UINT16                      Lun;
+} ATAPI_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT16                      Pun;
+  UINT16                      Lun;
+} SCSI_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      Reserved;
+  UINT64                      WWN;
+  UINT64                      Lun;
+} FIBRECHANNEL_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT8                       ParentPortNumber;
+  UINT8                       InterfaceNumber;
+} USB_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      Tid;
+} I2O_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT16                      VendorId;
+  UINT16                      ProductId;
+  UINT8                       DeviceClass;
+  UINT8                       DeviceSubClass;
+  UINT8                       DeviceProtocol;
+} USB_CLASS_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT8                       Lun;
+} DEVICE_LOGICAL_UNIT_DEVICE_PATH;
+
+//
+// A PortMultiplierPortNumber of 0xFFFF means the device is attached to
+// the HBA port directly.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT16                      HBAPortNumber;
+  UINT16                      PortMultiplierPortNumber;
+  UINT16                      Lun;
+} SATA_DEVICE_PATH;
+
+//
+// IfType 0 and 1 (Ethernet) use the first 6 bytes of MacAddress.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  EFI_MAC_ADDRESS             MacAddress;
+  UINT8                       IfType;
+} MAC_ADDR_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  EFI_IPv4_ADDRESS            LocalIpAddress;
+  EFI_IPv4_ADDRESS            RemoteIpAddress;
+  UINT16                      LocalPort;
+  UINT16                      RemotePort;
+  UINT16                      Protocol;
+  BOOLEAN                     StaticIpAddress;
+  EFI_IPv4_ADDRESS            GatewayIpAddress;
+  EFI_IPv4_ADDRESS            SubnetMask;
+} IPv4_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  EFI_IPv6_ADDRESS            LocalIpAddress;
+  EFI_IPv6_ADDRESS            RemoteIpAddress;
+  UINT16                      LocalPort;
+  UINT16                      RemotePort;
+  UINT16                      Protocol;
+  UINT8                       IpAddressOrigin;
+  UINT8                       PrefixLength;
+  EFI_IPv6_ADDRESS            GatewayIpAddress;
+} IPv6_DEVICE_PATH;
+
+//
+// UART settings; 0 in any field means the device's default.  Parity:
+// 1 none, 2 even, 3 odd, 4 mark, 5 space.  StopBits: 1 one, 2 one and a
+// half, 3 two.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      Reserved;
+  UINT64                      BaudRate;
+  UINT8                       DataBits;
+  UINT8                       Parity;
+  UINT8                       StopBits;
+} UART_DEVICE_PATH;
+
+//
+// The vendor-defined messaging node that gives a UART's flow control
+// (Guid is gEfiUartDevicePathGuid): bit 0 hardware, bit 1 XON/XOFF.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  EFI_GUID                    Guid;
+  UINT32                      FlowControlMap;
+} UART_FLOW_CONTROL_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT16                      VlanId;
+} VLAN_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      NamespaceId;
+  UINT64                      NamespaceUuid;
+} NVME_NAMESPACE_DEVICE_PATH;
+
+//
+// The URI node: the header, then the URI's ASCII characters up to the
+// node's end, without a terminating NUL.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+} URI_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT8                       Pun;
+  UINT8                       Lun;
+} UFS_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT8                       SlotNumber;
+} SD_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT8                       SlotNumber;
+} EMMC_DEVICE_PATH;
+
+//
+// Media nodes.  A hard-drive node names a partition; MBRType tells the
+// partitioning scheme and SignatureType what Signature holds.
+//
+#define MBR_TYPE_PCAT                        0x01
+#define MBR_TYPE_EFI_PARTITION_TABLE_HEADER  0x02
+
+#define NO_DISK_SIGNATURE    0x00
+#define SIGNATURE_TYPE_MBR   0x01
+#define SIGNATURE_TYPE_GUID  0x02
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      PartitionNumber;
+  UINT64                      PartitionStart;
+  UINT64                      PartitionSize;
+  UINT8                       Signature[16];
+  UINT8                       MBRType;
+  UINT8                       SignatureType;
+} HARDDRIVE_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      BootEntry;
+  UINT64                      PartitionStart;
+  UINT64                      PartitionSize;
+} CDROM_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  EFI_GUID                    Protocol;
+} MEDIA_PROTOCOL_DEVICE_PATH;
+
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  UINT32                      Reserved;
+  UINT64                      StartingOffset;
+  UINT64                      EndingOffset;
+} MEDIA_RELATIVE_OFFSET_RANGE_DEVICE_PATH;
 
 //
 // Firmware-volume file node: the name GUID of a file inside a firmware
@@ -150,9 +411,95 @@ typedef struct {
   EFI_GUID                    FvName;
 } MEDIA_FW_VOL_DEVICE_PATH;
 
+#pragma pack(pop)
+
+static_assert (sizeof (PCI_DEVICE_PATH) == 6, "PCI_DEVICE_PATH layout");
+static_assert (sizeof (PCCARD_DEVICE_PATH) == 5, "PCCARD_DEVICE_PATH layout");
+static_assert (sizeof (MEMMAP_DEVICE_PATH) == 24, "MEMMAP_DEVICE_PATH layout");
+static_assert (OFFSET_OF (MEMMAP_DEVICE_PATH, StartingAddress) == 8, "MEMMAP_DEVICE_PATH layout");
+static_assert (sizeof (VENDOR_DEVICE_PATH) == 20, "VENDOR_DEVICE_PATH layout");
+static_assert (sizeof (CONTROLLER_DEVICE_PATH) == 8, "CONTROLLER_DEVICE_PATH layout");
+static_assert (sizeof (BMC_DEVICE_PATH) == 13, "BMC_DEVICE_PATH layout");
+static_assert (sizeof (ACPI_HID_DEVICE_PATH) == 12, "ACPI_HID_DEVICE_PATH layout");
+static_assert (sizeof (ACPI_EXTENDED_HID_DEVICE_PATH) == 16, "ACPI_EXTENDED_HID_DEVICE_PATH layout");
+static_assert (OFFSET_OF (ACPI_EXTENDED_HID_DEVICE_PATH, CID) == 12, "ACPI_EXTENDED_HID_DEVICE_PATH layout");
+static_assert (sizeof (ACPI_ADR_DEVICE_PATH) == 8, "ACPI_ADR_DEVICE_PATH layout");
+static_assert (sizeof (ATAPI_DEVICE_PATH) == 8, "ATAPI_DEVICE_PATH layout");
+static_assert (sizeof (SCSI_DEVICE_PATH) == 8, "SCSI_DEVICE_PATH layout");
+static_assert (sizeof (FIBRECHANNEL_DEVICE_PATH) == 24, "FIBRECHANNEL_DEVICE_PATH layout");
+static_assert (sizeof (USB_DEVICE_PATH) == 6, "USB_DEVICE_PATH layout");
+static_assert (sizeof (I2O_DEVICE_PATH) == 8, "I2O_DEVICE_PATH layout");
+static_assert (sizeof (USB_CLASS_DEVICE_PATH) == 11, "USB_CLASS_DEVICE_PATH layout");
+static_assert (sizeof (DEVICE_LOGICAL_UNIT_DEVICE_PATH) == 5, "DEVICE_LOGICAL_UNIT_DEVICE_PATH layout");
+static_assert (sizeof (SATA_DEVICE_PATH) == 10, "SATA_DEVICE_PATH layout");
+static_assert (sizeof (MAC_ADDR_DEVICE_PATH) == 37, "MAC_ADDR_DEVICE_PATH layout");
+static_assert (sizeof (IPv4_DEVICE_PATH) == 27, "IPv4_DEVICE_PATH layout");
+static_assert (OFFSET_OF (IPv4_DEVICE_PATH, GatewayIpAddress) == 19, "IPv4_DEVICE_PATH layout");
+static_assert (sizeof (IPv6_DEVICE_PATH) == 60, "IPv6_DEVICE_PATH layout");
+static_assert (OFFSET_OF (IPv6_DEVICE_PATH, GatewayIpAddress) == 44, "IPv6_DEVICE_PATH layout");
+static_assert (sizeof (UART_DEVICE_PATH) == 19, "UART_DEVICE_PATH layout");
+static_assert (OFFSET_OF (UART_DEVICE_PATH, BaudRate) == 8, "UART_DEVICE_PATH layout");
+static_assert (sizeof (UART_FLOW_CONTROL_DEVICE_PATH) == 24, "UART_FLOW_CONTROL_DEVICE_PATH layout");
+static_assert (sizeof (VLAN_DEVICE_PATH) == 6, "VLAN_DEVICE_PATH layout");
+static_assert (sizeof (NVME_NAMESPACE_DEVICE_PATH) == 16, "NVME_NAMESPACE_DEVICE_PATH layout");
+static_assert (sizeof (URI_DEVICE_PATH) == 4, "URI_DEVICE_PATH layout");
+static_assert (sizeof (UFS_DEVICE_PATH) == 6, "UFS_DEVICE_PATH layout");
+static_assert (sizeof (SD_DEVICE_PATH) == 5, "SD_DEVICE_PATH layout");
+static_assert (sizeof (EMMC_DEVICE_PATH) == 5, "EMMC_DEVICE_PATH layout");
+static_assert (sizeof (HARDDRIVE_DEVICE_PATH) == 42, "HARDDRIVE_DEVICE_PATH layout");
+static_assert (OFFSET_OF (HARDDRIVE_DEVICE_PATH, Signature) == 24, "HARDDRIVE_DEVICE_PATH layout");
+static_assert (sizeof (CDROM_DEVICE_PATH) == 24, "CDROM_DEVICE_PATH layout");
+static_assert (sizeof (MEDIA_PROTOCOL_DEVICE_PATH) == 20, "MEDIA_PROTOCOL_DEVICE_PATH layout");
+static_assert (sizeof (MEDIA_RELATIVE_OFFSET_RANGE_DEVICE_PATH) == 24,
+               "MEDIA_RELATIVE_OFFSET_RANGE_DEVICE_PATH layout");
+
+//
+// GUIDs of vendor-defined messaging nodes: the terminal types a console
+// on a serial line speaks, the UART flow-control node and the Serial
+// Attached SCSI node.
+//
+inline constexpr EFI_GUID  gEfiPcAnsiGuid = {
+  0xE0C14753, 0xF9BE, 0x11D2, { 0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D }
+};
+
+inline constexpr EFI_GUID  gEfiVT100Guid = {
+  0xDFA66065, 0xB419, 0x11D3, { 0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D }
+};
+
+inline constexpr EFI_GUID  gEfiVT100PlusGuid = {
+  0x7BAEC70B, 0x57E0, 0x4C76, { 0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43 }
+};
+
+inline constexpr EFI_GUID  gEfiVTUTF8Guid = {
+  0xAD15A0D6, 0x8BEC, 0x4ACF, { 0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88 }
+};
+
+inline constexpr EFI_GUID  gEfiUartDevicePathGuid = {
+  0x37499A9D, 0x542F, 0x4C89, { 0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4 }
+};
+
+inline constexpr EFI_GUID  gEfiSasDevicePathGuid = {
+  0xD487DDB4, 0x008B, 0x11D9, { 0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D }
+};
+
+//
+// Media file-path node: the header, then a NUL-terminated file name that
+// runs to the end of the node (Length = 4 + the name's size in bytes).
+// PathName is declared with one element; the node's real size is its Length.
+//
+typedef struct {
+  EFI_DEVICE_PATH_PROTOCOL    Header;
+  CHAR16                      PathName[1];
+} FILEPATH_DEVICE_PATH;
+
+#define SIZE_OF_FILEPATH_DEVICE_PATH  OFFSET_OF (FILEPATH_DEVICE_PATH, PathName)
+
+static_assert (OFFSET_OF (FILEPATH_DEVICE_PATH, PathName) == 4, "FILEPATH_DEVICE_PATH layout");
+
 static_assert (sizeof (MEDIA_FW_VOL_FILEPATH_DEVICE_PATH) == 20, "MEDIA_FW_VOL_FILEPATH_DEVICE_PATH layout");
 static_assert (OFFSET_OF (MEDIA_FW_VOL_FILEPATH_DEVICE_PATH, FvFileName) == 4,
                "MEDIA_FW_VOL_FILEPATH_DEVICE_PATH layout");
 static_assert (sizeof (MEDIA_FW_VOL_DEVICE_PATH) == 20, "MEDIA_FW_VOL_DEVICE_PATH layout");
+static_assert (alignof (MEDIA_FW_VOL_FILEPATH_DEVICE_PATH) == 1, "device-path nodes lie at any byte address");
 
 #endif // KOV_PROTOCOL_DEVICE_PATH_H_

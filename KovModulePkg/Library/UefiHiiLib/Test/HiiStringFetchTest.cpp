@@ -105,7 +105,6 @@ TEST_F (HiiFetchTest, ChoosesCallerThenPlatformThenFirstLanguage) {
 
   for (const FetchCase &Case : Cases) {
     Hii.Lists.clear ();
-    Fake.PutVariable (u"PlatformLang", gEfiGlobalVariableGuid, "", 1);
     if (Case.PlatformLang == nullptr) {
       Fake.RuntimeServices.SetVariable (u"PlatformLang", &gEfiGlobalVariableGuid, 0, 0, nullptr);
       ASSERT_EQ (Fake.FindVariable (u"PlatformLang", gEfiGlobalVariableGuid), nullptr) << Case.Label;

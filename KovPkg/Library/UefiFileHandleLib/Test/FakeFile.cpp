@@ -52,22 +52,6 @@ FakeFile::Of (
   return *reinterpret_cast<Wrapper *>(This)->Owner;
 }
 
-bool
-FakeFile::Failing (
-  const char  *Member,
-  EFI_STATUS  *Status
-  )
-{
-  Calls.push_back (Member);
-  auto  Found = Fail.find (Member);
-  if (Found == Fail.end ()) {
-    return false;
-  }
-
-  *Status = Found->second;
-  return true;
-}
-
 void
 FakeFile::Bind ()
 {

@@ -14,6 +14,8 @@
 
 #include <Library/FileHandleLib.h>
 
+#include "FakeCallLog.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ FileInfoRecord (
   UINT64                FileSize
   );
 
-class FakeFile {
+class FakeFile : public FakeCallLog {
 public:
   struct Entry {
     std::u16string    Name;
@@ -61,8 +63,6 @@ public:
   bool                                 IsDirectory;
   UINT64                               FileSize;
   UINT64                               Position = 0;
-  std::vector<std::string>             Calls;
-  std::map<std::string, EFI_STATUS>    Fail;
 
   //
   // What SetInfo received.
@@ -84,13 +84,6 @@ private:
   static FakeFile &
   Of (
     EFI_FILE_PROTOCOL  *This
-    );
-
-  /// Records the call; true (with *Status set) when the member must fail.
-  bool
-  Failing (
-    const char  *Member,
-    EFI_STATUS  *Status
     );
 
   void

@@ -44,7 +44,7 @@ FakeSnp::FakeSnp ()
     EFI_STATUS  Status = Fake.Move ("Initialize", EfiSimpleNetworkStarted, EfiSimpleNetworkInitialized);
     if (!EFI_ERROR (Status)) {
       Fake.Mode.MediaPresent         = Fake.LinkUp;
-      Fake.Mode.ReceiveFilterSetting = 0;
+      Fake.Mode.ReceiveFilterSetting = EFI_SIMPLE_NETWORK_RECEIVE_BROADCAST;
       Fake.Mode.MCastFilterCount     = 0;
       std::memset (Fake.Mode.MCastFilter, 0, sizeof (Fake.Mode.MCastFilter));
     }
@@ -108,22 +108,6 @@ FakeSnp::Of (
   )
 {
   return *reinterpret_cast<Wrapper *>(This)->Owner;
-}
-
-bool
-FakeSnp::Failing (
-  const char  *Member,
-  EFI_STATUS  *Status
-  )
-{
-  Calls.push_back (Member);
-  auto  Found = Fail.find (Member);
-  if (Found == Fail.end ()) {
-    return false;
-  }
-
-  *Status = Found->second;
-  return true;
 }
 
 EFI_STATUS

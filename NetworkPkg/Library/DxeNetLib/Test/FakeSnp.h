@@ -5,7 +5,8 @@
   Start, Stop, Initialize and Shutdown move between stopped, started and
   initialised and refuse the moves the protocol does not allow.
   Initialize reads the link (LinkUp) into Mode.MediaPresent and, like real
-  drivers, clears the receive filters.  GetStatus works in every state but
+  drivers, puts the receive filters back to the driver's default (broadcast
+  only, no multicast groups).  GetStatus works in every state but
   leaves Mode.MediaPresent as it was, so a stale value stays stale until
   the interface is initialised again.  Every member records its name in
   Calls; a member listed in Fail answers that status instead.
@@ -17,13 +18,15 @@
 #include <Protocol/AdapterInformation.h>
 #include <Protocol/SimpleNetwork.h>
 
+#include "FakeCallLog.h"
+
 #include <map>
 #include <string>
 #include <vector>
 
 namespace Kov::Test {
 
-class FakeSnp {
+class FakeSnp : public FakeCallLog {
 public:
   FakeSnp ();
   FakeSnp (const FakeSnp &)            = delete;
@@ -37,8 +40,6 @@ public:
 
   EFI_SIMPLE_NETWORK_MODE              Mode;
   bool                                 LinkUp = false;
-  std::vector<std::string>             Calls;
-  std::map<std::string, EFI_STATUS>    Fail;
 
 private:
   struct Wrapper {
@@ -49,13 +50,6 @@ private:
   static FakeSnp &
   Of (
     EFI_SIMPLE_NETWORK_PROTOCOL  *This
-    );
-
-  /// Records the call; true (with *Status set) when the member must fail.
-  bool
-  Failing (
-    const char  *Member,
-    EFI_STATUS  *Status
     );
 
   /// Moves From -> To, or gives the error of a move from another state.
