@@ -4,10 +4,23 @@
   English, offered both as the original protocol (ISO 639-2 language code
   "eng") and as version 2 (RFC 4646 code "en").
 
-  Both tables share the same routines.  The platform installs Original with
-  gEfiUnicodeCollationProtocolGuid and Version2 with
-  gEfiUnicodeCollation2ProtocolGuid, each on a handle of its own, and keeps
-  the object alive while any image may call through the tables.
+  Both tables share the same routines.  The platform installs each on a
+  handle of its own and keeps the object alive while any image may call
+  through the tables:
+
+    Kov::Host::UnicodeCollation  Collation;
+
+    InstallProtocolInterface (&Handle, &gEfiUnicodeCollationProtocolGuid, EFI_NATIVE_INTERFACE,
+      &Collation.Original);
+    InstallProtocolInterface (&Handle2, &gEfiUnicodeCollation2ProtocolGuid, EFI_NATIVE_INTERFACE,
+      &Collation.Version2);
+
+  StriColl orders by the upper-case forms of the characters; MetaiMatch
+  knows '*', '?', sets "[abc]" and ranges "[a-z]", all without regard to
+  case, and a set the pattern never closes matches nothing.  StrToFat
+  reports TRUE whenever the short name it wrote is not the string itself
+  (a character replaced by '_', a space or dot dropped, or the string cut
+  at FatSize), so that the file system keeps a long name beside it.
 **/
 
 #ifndef KOV_HOST_UNICODE_COLLATION_H_

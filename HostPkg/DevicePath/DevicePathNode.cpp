@@ -4,7 +4,7 @@
 
 #include "DevicePathNode.h"
 
-namespace Kov::Host {
+namespace Kov::Host::DevicePathInternal {
 
 bool
 MeasureDevicePath (
@@ -38,17 +38,6 @@ MeasureDevicePath (
   return false;
 }
 
-size_t
-DevicePathSize (
-  const void  *Path,
-  size_t      MaxSize
-  )
-{
-  PATH_EXTENT  Extent;
-
-  return MeasureDevicePath (Path, MaxSize, &Extent) ? Extent.TotalSize : 0;
-}
-
 void
 AppendEndNode (
   std::vector<UINT8>  &Path,
@@ -69,6 +58,21 @@ StoreValue (
   for (size_t Index = 0; Index < Size; Index++) {
     Node[Offset + Index] = (UINT8)(Value >> (8 * Index));
   }
+}
+
+} // namespace Kov::Host::DevicePathInternal
+
+namespace Kov::Host {
+
+size_t
+DevicePathSize (
+  const void  *Path,
+  size_t      MaxSize
+  )
+{
+  DevicePathInternal::PATH_EXTENT  Extent;
+
+  return DevicePathInternal::MeasureDevicePath (Path, MaxSize, &Extent) ? Extent.TotalSize : 0;
 }
 
 } // namespace Kov::Host

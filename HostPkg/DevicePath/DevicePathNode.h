@@ -10,7 +10,7 @@
 
 #include <HostDevicePath.h>
 
-namespace Kov::Host {
+namespace Kov::Host::DevicePathInternal {
 
 inline UINT16
 NodeLength (
@@ -98,6 +98,6 @@ StoreValue (
   UINT64              Value
   );
 
-} // namespace Kov::Host
+} // namespace Kov::Host::DevicePathInternal
 
 #endif // KOV_HOST_DEVICE_PATH_NODE_H_

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace Kov::Host {
+namespace Kov::Host::DevicePathInternal {
 namespace {
 
 EFI_BOOT_SERVICES  *mPoolServices = nullptr;
@@ -59,4 +59,4 @@ PoolString (
   return static_cast<CHAR16 *>(PoolCopy (Text.c_str (), (Text.size () + 1) * sizeof (CHAR16)));
 }
 
-} // namespace Kov::Host
+} // namespace Kov::Host::DevicePathInternal

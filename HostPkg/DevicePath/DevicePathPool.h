@@ -7,7 +7,7 @@
 
 #include <HostDevicePath.h>
 
-namespace Kov::Host {
+namespace Kov::Host::DevicePathInternal {
 
 /// Names the boot services whose pool serves the members (null: none).
 void
@@ -37,6 +37,6 @@ PoolString (
   const std::u16string  &Text
   );
 
-} // namespace Kov::Host
+} // namespace Kov::Host::DevicePathInternal
 
 #endif // KOV_HOST_DEVICE_PATH_POOL_H_

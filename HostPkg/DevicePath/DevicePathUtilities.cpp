@@ -7,11 +7,11 @@
   its size is 0 and every routine that reads it returns null.
 **/
 
+#include "DevicePathMembers.h"
 #include "DevicePathNode.h"
 #include "DevicePathPool.h"
-#include "DevicePathUtilities.h"
 
-namespace Kov::Host {
+namespace Kov::Host::DevicePathInternal {
 namespace {
 
 const UINT8 *
@@ -272,4 +272,4 @@ UtilCreateDeviceNode (
   return PoolPath (Node);
 }
 
-} // namespace Kov::Host
+} // namespace Kov::Host::DevicePathInternal

@@ -5,12 +5,29 @@
   paths of its fake devices, printing paths in its logs).
 
   The protocol members take no instance pointer, so the paths and strings
-  they return come from the one pool that the live DevicePathServices
-  object names: only one object exists at a time.  The platform creates it
-  with its boot services table, installs Utilities, ToText and FromText
-  with gEfiDevicePathUtilitiesProtocolGuid, gEfiDevicePathToTextProtocolGuid
-  and gEfiDevicePathFromTextProtocolGuid, and keeps it alive while images
-  run.
+  they return come from the pool of the one live DevicePathServices
+  object: only one exists at a time (a second aborts the platform).  The
+  platform creates it with its boot services table and keeps it alive
+  while images run:
+
+    Kov::Host::DevicePathServices  DevicePaths (&BootServices);
+
+    InstallProtocolInterface (&Handle, &gEfiDevicePathUtilitiesProtocolGuid, EFI_NATIVE_INTERFACE,
+      &DevicePaths.Utilities);
+    InstallProtocolInterface (&Handle, &gEfiDevicePathToTextProtocolGuid, EFI_NATIVE_INTERFACE,
+      &DevicePaths.ToText);
+    InstallProtocolInterface (&Handle, &gEfiDevicePathFromTextProtocolGuid, EFI_NATIVE_INTERFACE,
+      &DevicePaths.FromText);
+
+  Text follows the device-path text syntax: numbers in hexadecimal with
+  "0x" (decimal where the syntax says so), GUIDs and hex data in upper
+  case, nodes joined by '/' and instances by ','.  DisplayOnly gives the
+  shorter forms of Ata, IPv4, IPv6, HD, CDROM and AcpiEx; AllowShortcuts
+  lets USB class nodes print as UsbHID, UsbMassStorage and the other class
+  forms.  Names such as PciRoot, Floppy and VenVt100 are always used where
+  a node has them.  Parsing accepts every form printed here, the generic
+  Path, HardwarePath, AcpiPath, Msg, MediaPath and BbsPath forms, and
+  numbers in decimal or "0x" hexadecimal.
 
   Paths read from images carry no size, so a path is valid only when it
   ends within kMaxDevicePathSize bytes and every node is at least a

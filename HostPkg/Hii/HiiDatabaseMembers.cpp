@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Kov::Host {
 
@@ -105,14 +106,16 @@ HiiStore::RemovePackageList (
 {
   PackageListRecord  *List = FindList (Handle);
 
-  if (List == nullptr) {
+  //
+  // Notified before the removal, while the strings can still be read.  A
+  // notification that removes or updates the same list meanwhile finds it
+  // gone, so that removals do not recurse.
+  //
+  if ((List == nullptr) || List->Removing) {
     return EFI_NOT_FOUND;
   }
 
-  //
-  // Notified before the removal, while the strings can still be read.  A
-  // notification may itself remove the list, hence the second erase by key.
-  //
+  List->Removing = true;
   std::vector<PackagePointer>  Packages = List->Packages;
   Notify (EFI_HII_DATABASE_NOTIFY_REMOVE_PACK, Handle, Packages);
   mLists.erase (Handle);
@@ -129,7 +132,7 @@ HiiStore::UpdatePackageList (
     return EFI_INVALID_PARAMETER;
   }
 
-  if (FindList (Handle) == nullptr) {
+  if ((FindList (Handle) == nullptr) || FindList (Handle)->Removing) {
     return EFI_NOT_FOUND;
   }
 
@@ -157,7 +160,7 @@ HiiStore::UpdatePackageList (
   Notify (EFI_HII_DATABASE_NOTIFY_REMOVE_PACK, Handle, Removed);
 
   PackageListRecord  *List = FindList (Handle);
-  if (List == nullptr) {
+  if ((List == nullptr) || List->Removing) {
     return EFI_NOT_FOUND;
   }
 

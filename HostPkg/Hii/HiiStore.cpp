@@ -69,6 +69,7 @@ HiiStore::Notify (
   )
 {
   struct PendingCall {
+    EFI_HANDLE                 NotifyHandle;
     EFI_HII_DATABASE_NOTIFY    Function;
     PackagePointer             Package;
   };
@@ -87,11 +88,19 @@ HiiStore::Notify (
         continue;
       }
 
-      Calls.push_back ({ Record.Function, Package });
+      Calls.push_back ({ NotifyHandle, Record.Function, Package });
     }
   }
 
+  //
+  // A notification may unregister another one (or itself) on the way; the
+  // one unregistered is not called any more.
+  //
   for (const PendingCall &Call : Calls) {
+    if (!mNotifications.contains (Call.NotifyHandle)) {
+      continue;
+    }
+
     const PackagePointer  &Package = Call.Package;
     Call.Function (
            Package->Type,

@@ -210,6 +210,7 @@ private:
     EFI_GUID                       Guid;
     EFI_HANDLE                     DriverHandle;
     std::vector<PackagePointer>    Packages;
+    bool                           Removing = false;   // its removal notifications are running
   };
 
   struct NotifyRecord {

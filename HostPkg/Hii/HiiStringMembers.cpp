@@ -10,7 +10,19 @@
 
 #include "HiiStore.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
 namespace Kov::Host {
+
+namespace {
+
+// Far more than any RFC 4646 tag needs.
+constexpr size_t  kMaximumTagLength = 255;
+
+} // namespace
 
 EFI_STATUS
 HiiStore::NewString (
@@ -22,9 +34,16 @@ HiiStore::NewString (
   CONST EFI_FONT_INFO    *StringFontInfo
   )
 {
-  if ((StringId == nullptr) || (Language == nullptr) || (*Language == '\0') || (String == nullptr) ||
-      (StringFontInfo != nullptr))
-  {
+  if ((StringId == nullptr) || (Language == nullptr) || (String == nullptr) || (StringFontInfo != nullptr)) {
+    return EFI_INVALID_PARAMETER;
+  }
+
+  //
+  // The language may name a new package: it must be one tag (a list is no
+  // language) of a tag's length.
+  //
+  std::string_view  Tag (Language, strnlen (Language, kMaximumTagLength + 1));
+  if (Tag.empty () || (Tag.size () > kMaximumTagLength) || (Tag.find (';') != std::string_view::npos)) {
     return EFI_INVALID_PARAMETER;
   }
 

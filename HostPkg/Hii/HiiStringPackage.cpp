@@ -148,7 +148,7 @@ DefineString (
 
 bool
 DefineStrings (
-  BlockWalk     &Walk,
+  BlockWalk      &Walk,
   PackageReader  &Reader,
   UINT16         Count
   )
@@ -167,13 +167,14 @@ DefineStrings (
 /// Reads the block at the reader; End is set on the end block.
 bool
 ReadBlock (
-  BlockWalk     &Walk,
+  BlockWalk      &Walk,
   PackageReader  &Reader,
   bool           &End
   )
 {
   UINT8           Type;
   UINT8           Byte;
+  UINT8           BlockType2;
   UINT16          Count;
   UINT32          Length;
   std::u16string  Text;
@@ -231,7 +232,7 @@ ReadBlock (
     // length covers the whole block.
     //
     case EFI_HII_SIBT_EXT1:
-      if (!Reader.ReadByte (Byte) || !Reader.ReadByte (Byte)) {
+      if (!Reader.ReadByte (BlockType2) || !Reader.ReadByte (Byte)) {
         return false;
       }
 
@@ -239,7 +240,7 @@ ReadBlock (
       break;
 
     case EFI_HII_SIBT_EXT2:
-      if (!Reader.ReadByte (Byte) || !Reader.ReadUint16 (Count)) {
+      if (!Reader.ReadByte (BlockType2) || !Reader.ReadUint16 (Count)) {
         return false;
       }
 
@@ -247,7 +248,7 @@ ReadBlock (
       break;
 
     case EFI_HII_SIBT_EXT4:
-      if (!Reader.ReadByte (Byte) || !Reader.ReadUint32 (Length)) {
+      if (!Reader.ReadByte (BlockType2) || !Reader.ReadUint32 (Length)) {
         return false;
       }
 
@@ -314,13 +315,16 @@ HiiStringPackage::Parse (
 
   auto  Field      = Package.subspan (kFixedHeaderSize, HdrSize - kFixedHeaderSize);
   auto  Terminator = std::ranges::find (Field, 0);
-  if ((Terminator == Field.end ()) || (Terminator == Field.begin ())) {
+  if (Terminator == Field.end ()) {
     return std::nullopt;
   }
 
   Result.mLanguages.assign (Field.begin (), Terminator);
+  if (Result.Language ().empty ()) {
+    return std::nullopt;
+  }
 
-  BlockWalk     Walk;
+  BlockWalk      Walk;
   PackageReader  Blocks (Package, StringInfoOffset);
   bool           End = false;
   while (!End) {

@@ -34,8 +34,8 @@ LanguagesMatch (
 class HiiStringPackage {
 public:
   /// Reads a whole string package (its header included).  Refused (no
-  /// value) when a length or offset leaves the package, the language is
-  /// missing, a text is not terminated, an id passes 0xFFFF, a duplicate
+  /// value) when a length or offset leaves the package, the (first)
+  /// language is missing, a text is not terminated, an id passes 0xFFFF, a duplicate
   /// names a string not defined before it, the end block is missing, or a
   /// block is of a kind the database does not read (the SCSU-compressed
   /// ones and unknown types).  Font blocks and the font of a string are

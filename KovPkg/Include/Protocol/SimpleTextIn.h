@@ -25,6 +25,7 @@ typedef struct {
 } EFI_INPUT_KEY;
 
 static_assert (sizeof (EFI_INPUT_KEY) == 4, "EFI_INPUT_KEY layout");
+static_assert (OFFSET_OF (EFI_INPUT_KEY, UnicodeChar) == 2, "EFI_INPUT_KEY layout");
 
 //
 // Characters with a meaning of their own.
@@ -62,6 +63,7 @@ static_assert (sizeof (EFI_INPUT_KEY) == 4, "EFI_INPUT_KEY layout");
 #define SCAN_F11              0x0015
 #define SCAN_F12              0x0016
 #define SCAN_ESC              0x0017
+#define SCAN_PAUSE            0x0048
 #define SCAN_F13              0x0068
 #define SCAN_F14              0x0069
 #define SCAN_F15              0x006A

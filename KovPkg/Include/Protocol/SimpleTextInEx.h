@@ -31,6 +31,8 @@ typedef struct {
 
 static_assert (sizeof (EFI_KEY_STATE) == 8, "EFI_KEY_STATE layout");
 static_assert (sizeof (EFI_KEY_DATA) == 12, "EFI_KEY_DATA layout");
+static_assert (OFFSET_OF (EFI_KEY_STATE, KeyToggleState) == 4, "EFI_KEY_STATE layout");
+static_assert (OFFSET_OF (EFI_KEY_DATA, KeyState) == 4, "EFI_KEY_DATA layout");
 
 //
 // KeyShiftState bits; the state is reported only when the valid bit is set.
@@ -109,6 +111,8 @@ struct _EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL {
 };
 
 static_assert (sizeof (EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL) == 6 * sizeof (VOID *),
+               "EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL layout");
+static_assert (OFFSET_OF (EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL, WaitForKeyEx) == 2 * sizeof (VOID *),
                "EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL layout");
 
 #endif // KOV_PROTOCOL_SIMPLE_TEXT_IN_EX_H_

@@ -107,7 +107,8 @@ inline constexpr EFI_GUID  kProtocolGuid<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL> = gEfi
 #define EFI_BACKGROUND_LIGHTGRAY  (EFI_BACKGROUND_BLUE | EFI_BACKGROUND_GREEN | EFI_BACKGROUND_RED)
 
 //
-// In OutputString text: the characters that follow are drawn wide or narrow.
+// Bit 7 of a cell's attribute: the cell shows a wide glyph.  It is the
+// console's own marking; SetAttribute takes only bits 0-6 (the colours).
 //
 #define EFI_WIDE_ATTRIBUTE  0x80
 
@@ -123,7 +124,14 @@ typedef struct {
   BOOLEAN    CursorVisible;
 } SIMPLE_TEXT_OUTPUT_MODE;
 
+//
+// The same record under the name the console's users know it by.
+//
+typedef SIMPLE_TEXT_OUTPUT_MODE EFI_SIMPLE_TEXT_OUTPUT_MODE;
+
 static_assert (sizeof (SIMPLE_TEXT_OUTPUT_MODE) == 24, "SIMPLE_TEXT_OUTPUT_MODE layout");
+static_assert (OFFSET_OF (SIMPLE_TEXT_OUTPUT_MODE, CursorColumn) == 12, "SIMPLE_TEXT_OUTPUT_MODE layout");
+static_assert (OFFSET_OF (SIMPLE_TEXT_OUTPUT_MODE, CursorVisible) == 20, "SIMPLE_TEXT_OUTPUT_MODE layout");
 
 typedef
 EFI_STATUS
@@ -204,6 +212,8 @@ struct _EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
 };
 
 static_assert (sizeof (EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL) == 10 * sizeof (VOID *),
+               "EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL layout");
+static_assert (OFFSET_OF (EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, Mode) == 9 * sizeof (VOID *),
                "EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL layout");
 
 #endif // KOV_PROTOCOL_SIMPLE_TEXT_OUT_H_

@@ -1,13 +1,14 @@
 /** @file
-  The members of the device-path utilities protocol.
+  The members of the device-path utilities, to-text and from-text
+  protocols.
 **/
 
-#ifndef KOV_HOST_DEVICE_PATH_UTILITIES_H_
-#define KOV_HOST_DEVICE_PATH_UTILITIES_H_
+#ifndef KOV_HOST_DEVICE_PATH_MEMBERS_H_
+#define KOV_HOST_DEVICE_PATH_MEMBERS_H_
 
 #include <HostDevicePath.h>
 
-namespace Kov::Host {
+namespace Kov::Host::DevicePathInternal {
 
 UINTN EFIAPI
 UtilGetDevicePathSize (
@@ -55,6 +56,30 @@ UtilCreateDeviceNode (
   IN UINT16  NodeLength
   ) noexcept;
 
-} // namespace Kov::Host
+CHAR16 *EFIAPI
+TextConvertDeviceNodeToText (
+  IN CONST EFI_DEVICE_PATH_PROTOCOL  *DeviceNode,
+  IN BOOLEAN                         DisplayOnly,
+  IN BOOLEAN                         AllowShortcuts
+  ) noexcept;
 
-#endif // KOV_HOST_DEVICE_PATH_UTILITIES_H_
+CHAR16 *EFIAPI
+TextConvertDevicePathToText (
+  IN CONST EFI_DEVICE_PATH_PROTOCOL  *DevicePath,
+  IN BOOLEAN                         DisplayOnly,
+  IN BOOLEAN                         AllowShortcuts
+  ) noexcept;
+
+EFI_DEVICE_PATH_PROTOCOL *EFIAPI
+TextConvertTextToDeviceNode (
+  IN CONST CHAR16  *TextDeviceNode
+  ) noexcept;
+
+EFI_DEVICE_PATH_PROTOCOL *EFIAPI
+TextConvertTextToDevicePath (
+  IN CONST CHAR16  *TextDevicePath
+  ) noexcept;
+
+} // namespace Kov::Host::DevicePathInternal
+
+#endif // KOV_HOST_DEVICE_PATH_MEMBERS_H_
