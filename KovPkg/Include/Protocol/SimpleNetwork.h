@@ -20,7 +20,7 @@ typedef struct _EFI_SIMPLE_NETWORK_PROTOCOL EFI_SIMPLE_NETWORK_PROTOCOL;
 
 #define EFI_SIMPLE_NETWORK_PROTOCOL_REVISION  0x00010000
 
-typedef enum {
+typedef enum : UINT32 {
   EfiSimpleNetworkStopped,
   EfiSimpleNetworkStarted,
   EfiSimpleNetworkInitialized,

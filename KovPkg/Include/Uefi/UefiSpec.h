@@ -44,9 +44,15 @@ typedef struct {
 static_assert (sizeof (EFI_TABLE_HEADER) == 24, "EFI_TABLE_HEADER layout");
 
 //
+// The enumerations of this header are 32-bit values that images may fill
+// with any number (OEM and operating-system memory types lie at 0x70000000
+// and above), so each has a fixed unsigned 32-bit underlying type.
+//
+
+//
 // Memory.
 //
-typedef enum {
+typedef enum : UINT32 {
   EfiReservedMemoryType,
   EfiLoaderCode,
   EfiLoaderData,
@@ -68,7 +74,7 @@ typedef enum {
 static_assert (sizeof (EFI_MEMORY_TYPE) == 4, "EFI_MEMORY_TYPE is 32 bits");
 static_assert (EfiBootServicesData == 4 && EfiPersistentMemory == 14, "EFI_MEMORY_TYPE values");
 
-typedef enum {
+typedef enum : UINT32 {
   AllocateAnyPages,
   AllocateMaxAddress,
   AllocateAddress,
@@ -160,7 +166,7 @@ VOID
   IN VOID       *Context
   );
 
-typedef enum {
+typedef enum : UINT32 {
   TimerCancel,
   TimerPeriodic,
   TimerRelative
@@ -169,11 +175,11 @@ typedef enum {
 //
 // Protocol handler services.
 //
-typedef enum {
+typedef enum : UINT32 {
   EFI_NATIVE_INTERFACE
 } EFI_INTERFACE_TYPE;
 
-typedef enum {
+typedef enum : UINT32 {
   AllHandles,
   ByRegisterNotify,
   ByProtocol
@@ -199,7 +205,7 @@ static_assert (sizeof (EFI_OPEN_PROTOCOL_INFORMATION_ENTRY) == 2 * sizeof (VOID 
 //
 // Reset.
 //
-typedef enum {
+typedef enum : UINT32 {
   EfiResetCold,
   EfiResetWarm,
   EfiResetShutdown,

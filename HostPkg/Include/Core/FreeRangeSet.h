@@ -1,0 +1,72 @@
+/** @file
+  A set of free address ranges that merges neighbours: the free pages of the
+  arena and the free space inside each pool chunk.
+**/
+
+#ifndef HOST_CORE_FREE_RANGE_SET_H_
+#define HOST_CORE_FREE_RANGE_SET_H_
+
+#include <Base.h>
+
+#include <map>
+
+namespace Host {
+
+class FreeRangeSet {
+public:
+  /// Whether [Start, Start + Length) is wholly free.
+  bool
+  Contains (
+    UINT64  Start,
+    UINT64  Length
+    ) const;
+
+  /// Removes [Start, Start + Length), which must be wholly free.
+  void
+  Take (
+    UINT64  Start,
+    UINT64  Length
+    );
+
+  /// Adds [Start, Start + Length), which must not be free, merging it with
+  /// free neighbours.
+  void
+  Add (
+    UINT64  Start,
+    UINT64  Length
+    );
+
+  /// The highest start of Length free bytes, aligned to Alignment (a power
+  /// of two), that ends at or below Top.  False when there is none.
+  bool
+  FindHighest (
+    UINT64  Length,
+    UINT64  Alignment,
+    UINT64  Top,
+    UINT64  &Start
+    ) const;
+
+  /// The number of free bytes.
+  UINT64
+  Total () const;
+
+  bool
+  Empty () const
+  {
+    return mRuns.empty ();
+  }
+
+  /// Free runs in address order: start -> length.
+  const std::map<UINT64, UINT64> &
+  Runs () const
+  {
+    return mRuns;
+  }
+
+private:
+  std::map<UINT64, UINT64>    mRuns;
+};
+
+} // namespace Host
+
+#endif // HOST_CORE_FREE_RANGE_SET_H_
