@@ -71,3 +71,13 @@ set(VORL_FW_COMMON_FLAGS
   -Os -g -Wglobal-constructors)
 set(VORL_FW_X64_FLAGS --target=x86_64-unknown-linux-gnu -mno-red-zone -mcmodel=small)
 set(VORL_FW_IA32_FLAGS --target=i686-unknown-linux-gnu -mgeneral-regs-only)
+
+# How a freestanding image is linked: a position-independent ELF file with
+# its dynamic relocations applied in place, laid out by the image linker
+# script, which ElfToPe then turns into PE/COFF.
+set(VORL_FW_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/BaseTools/ElfToPe/Image.lds)
+set(VORL_FW_LINK_FLAGS
+  -nostdlib -fuse-ld=lld -Wl,-pie -Wl,--no-dynamic-linker -Wl,-e,_ModuleEntryPoint
+  -Wl,-T,${VORL_FW_LINKER_SCRIPT} -Wl,--gc-sections -Wl,-z,norelro
+  -Wl,--hash-style=sysv -Wl,--build-id=none -Wl,-z,nognustack
+  -Wl,--apply-dynamic-relocs -Wl,--no-undefined)

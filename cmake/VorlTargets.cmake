@@ -151,15 +151,10 @@ function(vorl_image Name)
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/elf/${ARG_ARCH})
   target_include_directories(${Target} PRIVATE ${VORL_INCLUDE_DIRS})
   target_compile_options(${Target} PRIVATE ${VORL_WARNINGS} ${VORL_FW_COMMON_FLAGS} ${VORL_FW_${ARG_ARCH}_FLAGS})
-  set(LinkerScript ${CMAKE_SOURCE_DIR}/BaseTools/ElfToPe/Image.lds)
-  target_link_options(${Target} PRIVATE ${VORL_FW_${ARG_ARCH}_FLAGS} -nostdlib -fuse-ld=lld
-                      -Wl,-pie -Wl,--no-dynamic-linker -Wl,-e,_ModuleEntryPoint
-                      -Wl,-T,${LinkerScript} -Wl,--gc-sections -Wl,-z,norelro
-                      -Wl,--hash-style=sysv -Wl,--build-id=none -Wl,-z,nognustack
-                      -Wl,--apply-dynamic-relocs -Wl,--no-undefined)
+  target_link_options(${Target} PRIVATE ${VORL_FW_${ARG_ARCH}_FLAGS} ${VORL_FW_LINK_FLAGS})
   # A new converter or linker script must remake the image, not only a
   # changed object.
-  set_property(TARGET ${Target} APPEND PROPERTY LINK_DEPENDS ${LinkerScript} $<TARGET_FILE:ElfToPe>)
+  set_property(TARGET ${Target} APPEND PROPERTY LINK_DEPENDS ${VORL_FW_LINKER_SCRIPT} $<TARGET_FILE:ElfToPe>)
   # Libraries are linked as a group: the foundation's parts call each other
   # in both directions (print uses strings, strings assert through debug).
   set(Libraries "")

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -134,4 +134,4 @@ DebugLog::TakeAssertionLine ()
   return std::exchange (mAssertion, std::nullopt);
 }
 
-} // namespace Host
+} // namespace Kov::Host

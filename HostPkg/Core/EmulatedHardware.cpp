@@ -4,7 +4,7 @@
 
 #include <Core/EmulatedHardware.h>
 
-namespace Host {
+namespace Kov::Host {
 
 EmulatedHardware::EmulatedHardware ()
 {
@@ -17,4 +17,4 @@ EmulatedHardware::EmulatedHardware ()
   });
 }
 
-} // namespace Host
+} // namespace Kov::Host

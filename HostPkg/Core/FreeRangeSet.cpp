@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace Host {
+namespace Kov::Host {
 
 bool
 FreeRangeSet::Contains (
@@ -107,4 +107,4 @@ FreeRangeSet::Total () const
   return Total;
 }
 
-} // namespace Host
+} // namespace Kov::Host

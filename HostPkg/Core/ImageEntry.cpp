@@ -4,7 +4,7 @@
 
 #include <Core/ImageEntry.h>
 
-namespace Host {
+namespace Kov::Host {
 
 //
 // The function-type check of UndefinedBehaviorSanitizer reads a signature
@@ -22,4 +22,4 @@ CallImageEntryPoint (
   return Image.EntryPointFunction () (ImageHandle, SystemTable);
 }
 
-} // namespace Host
+} // namespace Kov::Host

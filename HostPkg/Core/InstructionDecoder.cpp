@@ -4,7 +4,7 @@
 
 #include "InstructionDecoder.h"
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -148,4 +148,4 @@ DecodePrivilegedInstruction (
   return false;
 }
 
-} // namespace Host
+} // namespace Kov::Host

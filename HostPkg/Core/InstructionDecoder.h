@@ -14,7 +14,7 @@
 
 #include <Base.h>
 
-namespace Host {
+namespace Kov::Host {
 
 /// The longest x86 instruction.
 inline constexpr UINTN  kMaxInstructionLength = 15;
@@ -51,6 +51,6 @@ DecodePrivilegedInstruction (
   DECODED_INSTRUCTION  &Instruction
   );
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_INSTRUCTION_DECODER_H_

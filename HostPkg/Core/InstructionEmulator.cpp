@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -231,4 +231,4 @@ EmulatePrivilegedInstruction (
   return EMULATION_RESULT::Done;
 }
 
-} // namespace Host
+} // namespace Kov::Host

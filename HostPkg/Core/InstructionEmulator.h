@@ -10,7 +10,7 @@
 
 #include "InstructionDecoder.h"
 
-namespace Host {
+namespace Kov::Host {
 
 /// The registers the emulated instructions read and write.
 struct TRAP_REGISTERS {
@@ -55,6 +55,6 @@ WriteImageMemory (
   UINTN       Length
   );
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_INSTRUCTION_EMULATOR_H_

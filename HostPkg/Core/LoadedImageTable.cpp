@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -76,4 +76,4 @@ LoadedImageTableFind (
   return nullptr;
 }
 
-} // namespace Host
+} // namespace Kov::Host

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -88,4 +88,4 @@ MemoryArena::Contains (
   return Address >= mBase && Address <= End () && Length <= End () - Address;
 }
 
-} // namespace Host
+} // namespace Kov::Host

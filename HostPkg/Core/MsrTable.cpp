@@ -4,7 +4,7 @@
 
 #include <Core/MsrTable.h>
 
-namespace Host {
+namespace Kov::Host {
 
 VOID
 MsrTable::SetHook (
@@ -72,4 +72,4 @@ MsrTable::Write (
   mValues[Index] = Value;
 }
 
-} // namespace Host
+} // namespace Kov::Host

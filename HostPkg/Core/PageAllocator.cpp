@@ -8,7 +8,7 @@
 #include <bit>
 #include <iterator>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -257,4 +257,4 @@ PageAllocator::SplitAllocationAt (
   mAllocations[Address] = Back;
 }
 
-} // namespace Host
+} // namespace Kov::Host

@@ -9,7 +9,7 @@
 
 #include <Base.h>
 
-namespace Host {
+namespace Kov::Host {
 
 inline constexpr UINT16  kImageDosSignature = 0x5A4D;       // "MZ"
 inline constexpr UINT32  kImageNtSignature  = 0x00004550;   // "PE\0\0"
@@ -132,6 +132,6 @@ inline constexpr UINT32  kImageNtHeadersSize = 4 + sizeof (IMAGE_FILE_HEADER);
 /// The optional header up to (not including) its data directories.
 inline constexpr UINT32  kImageOptionalHeader64FixedSize = OFFSET_OF (IMAGE_OPTIONAL_HEADER64, DataDirectory);
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_PE_COFF_FORMAT_H_

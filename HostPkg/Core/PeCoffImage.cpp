@@ -15,7 +15,7 @@
 #include <bit>
 #include <cstring>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -329,4 +329,4 @@ PeCoffInspectImage (
   return CheckDirectoriesAndEntry (FileHeader, Optional, Info, Reason);
 }
 
-} // namespace Host
+} // namespace Kov::Host

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -147,4 +147,4 @@ PeCoffLoadImage (
   return EFI_SUCCESS;
 }
 
-} // namespace Host
+} // namespace Kov::Host

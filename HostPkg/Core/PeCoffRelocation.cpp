@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -114,4 +114,4 @@ PeCoffRelocateImage (
   return WalkRelocations (Table, Image, SizeOfImage, Delta, RELOCATION_PASS::Apply, Reason);
 }
 
-} // namespace Host
+} // namespace Kov::Host

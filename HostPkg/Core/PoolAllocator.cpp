@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -196,4 +196,4 @@ PoolAllocator::CarveFromChunk (
   return true;
 }
 
-} // namespace Host
+} // namespace Kov::Host

@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-namespace Host {
+namespace Kov::Host {
 
 UINT32
 PortWidthMask (
@@ -90,4 +90,4 @@ PortDeviceTable::Write (
   }
 }
 
-} // namespace Host
+} // namespace Kov::Host

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace Host {
+namespace Kov::Host {
 
 std::string
 Hex (
@@ -28,4 +28,4 @@ HexDigits (
   return Text;
 }
 
-} // namespace Host
+} // namespace Kov::Host

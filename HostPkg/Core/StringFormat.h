@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace Host {
+namespace Kov::Host {
 
 /// Value in hexadecimal with a 0x prefix ("0x1f").
 std::string
@@ -24,6 +24,6 @@ HexDigits (
   int     Digits
   );
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_STRING_FORMAT_H_

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 
-namespace Host {
+namespace Kov::Host {
 
 namespace {
 
@@ -347,4 +347,4 @@ TrapStopExitCode (
   return (Stop.Kind == TRAP_STOP_KIND::AssertionStop) ? HostExitAssertionStop : HostExitHalt;
 }
 
-} // namespace Host
+} // namespace Kov::Host

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 inline constexpr UINT64  kTestArenaPages = 256;
 
@@ -52,6 +52,6 @@ protected:
   std::unique_ptr<PageAllocator>    Pages;
 };
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test
 
 #endif // HOST_CORE_TEST_ARENA_FIXTURE_H_

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -166,4 +166,4 @@ TEST (EmulatedHardwareTest, TheDebugPortIsPresent)
 
 } // namespace
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

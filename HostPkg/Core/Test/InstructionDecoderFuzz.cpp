@@ -21,18 +21,18 @@ constexpr size_t  kBufferSize     = 2 * kMaxCount * 4 + 16;
 
 bool
 Consistent (
-  const Host::DECODED_INSTRUCTION  &Instruction,
+  const Kov::Host::DECODED_INSTRUCTION  &Instruction,
   size_t                           Available
   )
 {
-  using Host::PRIVILEGED_OPERATION;
+  using Kov::Host::PRIVILEGED_OPERATION;
 
   bool  PortIo   = Instruction.Operation <= PRIVILEGED_OPERATION::PortOutString;
   bool  String   = Instruction.Operation == PRIVILEGED_OPERATION::PortInString ||
                    Instruction.Operation == PRIVILEGED_OPERATION::PortOutString;
   bool  Widths   = PortIo ? (Instruction.Width == 1 || Instruction.Width == 2 || Instruction.Width == 4) : Instruction.Width == 0;
 
-  return Instruction.Length >= 1 && Instruction.Length <= Available && Instruction.Length <= Host::kMaxInstructionLength &&
+  return Instruction.Length >= 1 && Instruction.Length <= Available && Instruction.Length <= Kov::Host::kMaxInstructionLength &&
          Widths && (String || (!Instruction.Repeat && !Instruction.AddressSize32)) &&
          (!Instruction.ImmediatePort || (PortIo && !String));
 }
@@ -50,8 +50,8 @@ LLVMFuzzerTestOneInput (
     return 0;
   }
 
-  Host::DECODED_INSTRUCTION  Instruction;
-  if (!Host::DecodePrivilegedInstruction (Data, Size, Instruction)) {
+  Kov::Host::DECODED_INSTRUCTION  Instruction;
+  if (!Kov::Host::DecodePrivilegedInstruction (Data, Size, Instruction)) {
     return 0;
   }
 
@@ -62,19 +62,19 @@ LLVMFuzzerTestOneInput (
   //
   // The decoding depends on the instruction's own bytes only.
   //
-  Host::DECODED_INSTRUCTION  Again;
-  if (!Host::DecodePrivilegedInstruction (Data, Instruction.Length, Again) || std::memcmp (&Again, &Instruction, sizeof (Again)) != 0) {
+  Kov::Host::DECODED_INSTRUCTION  Again;
+  if (!Kov::Host::DecodePrivilegedInstruction (Data, Instruction.Length, Again) || std::memcmp (&Again, &Instruction, sizeof (Again)) != 0) {
     __builtin_trap ();
   }
 
-  Host::EmulatedHardware  Hardware;
+  Kov::Host::EmulatedHardware  Hardware;
   Hardware.Ports ().Register ({ "everything", 0, 0x401, [] (UINT16 Port, UINTN) -> UINT32 { return Port * 0x01010101U; },
                                 [] (UINT16, UINTN, UINT32) {} });
 
   std::vector<UINT8>      Buffer (kBufferSize, 0);
   UINT64                  Middle    = reinterpret_cast<UINT64> (Buffer.data () + kBufferSize / 2);
   UINT8                   Last      = Data[Size - 1];
-  Host::TRAP_REGISTERS    Registers = { 0x1122334455667788, Last % (kMaxCount + 1), Last * 0x10001ULL, Middle, Middle,
+  Kov::Host::TRAP_REGISTERS    Registers = { 0x1122334455667788, Last % (kMaxCount + 1), Last * 0x10001ULL, Middle, Middle,
                                         0x40001000, (Last & 1) != 0 ? UINT64 (BIT10) : 0 };
 
   //
@@ -84,8 +84,8 @@ LLVMFuzzerTestOneInput (
     return 0;
   }
 
-  Host::EMULATION_RESULT  Result = Host::EmulatePrivilegedInstruction (Instruction, Registers, Hardware);
-  if (Result == Host::EMULATION_RESULT::Done && Registers.Rip != 0x40001000 + Instruction.Length) {
+  Kov::Host::EMULATION_RESULT  Result = Kov::Host::EmulatePrivilegedInstruction (Instruction, Registers, Hardware);
+  if (Result == Kov::Host::EMULATION_RESULT::Done && Registers.Rip != 0x40001000 + Instruction.Length) {
     __builtin_trap ();
   }
 

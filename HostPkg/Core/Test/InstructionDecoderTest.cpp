@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -128,4 +128,4 @@ TEST (InstructionDecoderTest, ReadsNoFurtherThanAllowed)
 
 } // namespace
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -288,4 +288,4 @@ TEST_F (EmulatorTest, ControlInstructionsChangeNoRegister)
 
 } // namespace
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

@@ -5,7 +5,7 @@
 
 #include "ArenaFixture.h"
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -310,4 +310,4 @@ TEST_F (PageAllocatorTest, TheWholeArenaCanBeTakenAndGivenBack)
 
 } // namespace
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

@@ -16,21 +16,21 @@ namespace {
 
 constexpr size_t  kMaxInput = SIZE_1MB;
 
-Host::PageAllocator &
+Kov::Host::PageAllocator &
 Pages ()
 {
-  static std::unique_ptr<Host::MemoryArena>    Arena;
-  static std::unique_ptr<Host::PageAllocator>  Allocator;
+  static std::unique_ptr<Kov::Host::MemoryArena>    Arena;
+  static std::unique_ptr<Kov::Host::PageAllocator>  Allocator;
 
   if (Allocator == nullptr) {
     std::string  Error;
-    Arena = Host::MemoryArena::Create (Host::kArenaDefaultBase, 64 * SIZE_1MB, Error);
+    Arena = Kov::Host::MemoryArena::Create (Kov::Host::kArenaDefaultBase, 64 * SIZE_1MB, Error);
     if (Arena == nullptr) {
       std::fprintf (stderr, "%s\n", Error.c_str ());
       std::abort ();
     }
 
-    Allocator = std::make_unique<Host::PageAllocator> (*Arena);
+    Allocator = std::make_unique<Kov::Host::PageAllocator> (*Arena);
   }
 
   return *Allocator;
@@ -49,12 +49,12 @@ LLVMFuzzerTestOneInput (
     return 0;
   }
 
-  Host::PageAllocator                 &Allocator = Pages ();
+  Kov::Host::PageAllocator                 &Allocator = Pages ();
   UINT64                              FreePages  = Allocator.FreePageCount ();
-  std::unique_ptr<Host::LoadedImage>  Image;
+  std::unique_ptr<Kov::Host::LoadedImage>  Image;
   std::string                         Reason;
 
-  EFI_STATUS  Status = Host::PeCoffLoadImage (Allocator, std::span<const UINT8> (Data, Size), "Fuzz.efi", nullptr, Image,
+  EFI_STATUS  Status = Kov::Host::PeCoffLoadImage (Allocator, std::span<const UINT8> (Data, Size), "Fuzz.efi", nullptr, Image,
                                               Reason);
   if (EFI_ERROR (Status)) {
     if (Image != nullptr || Reason.empty () || Allocator.FreePageCount () != FreePages) {
@@ -65,7 +65,7 @@ LLVMFuzzerTestOneInput (
   }
 
   if (!Allocator.Arena ().Contains (Image->ImageBase (), Image->ImageSize ()) || !Image->Contains (Image->EntryPoint ()) ||
-      Host::LoadedImageTableFind (Image->EntryPoint ()) != Image.get ())
+      Kov::Host::LoadedImageTableFind (Image->EntryPoint ()) != Image.get ())
   {
     __builtin_trap ();
   }

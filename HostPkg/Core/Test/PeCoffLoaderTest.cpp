@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -384,4 +384,4 @@ TEST (PeCoffRelocateImageTest, ChecksEverythingBeforeWritingAnything)
 
 } // namespace
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -221,4 +221,4 @@ TEST_F (PoolAllocatorTest, WritesPastTheEndAreNoticed)
 
 } // namespace
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

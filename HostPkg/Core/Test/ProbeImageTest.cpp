@@ -15,7 +15,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -111,4 +111,4 @@ TEST_F (ProbeImageTest, AnAssertionStopsTheRunWithItsLine)
 
 } // namespace
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

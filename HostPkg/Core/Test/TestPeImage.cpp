@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <map>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -175,4 +175,4 @@ AppendRipRelative (
   Append32 (Code, TargetRva - Next);
 }
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

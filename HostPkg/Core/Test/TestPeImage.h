@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 inline constexpr UINT32  kTestScnCode = 0x60000020;   // code, execute, read
 inline constexpr UINT32  kTestScnData = 0xC0000040;   // initialised data, read, write
@@ -118,6 +118,6 @@ Append32 (
   UINT32              Value
   );
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test
 
 #endif // HOST_CORE_TEST_TEST_PE_IMAGE_H_

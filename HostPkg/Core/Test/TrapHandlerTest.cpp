@@ -17,7 +17,7 @@
 
 #include <signal.h>
 
-namespace Host::Test {
+namespace Kov::Host::Test {
 
 namespace {
 
@@ -334,4 +334,4 @@ TEST (TrapHandlerInstallTest, InstallsOnceAndPutsBackWhatWasThere)
 
 } // namespace
 
-} // namespace Host::Test
+} // namespace Kov::Host::Test

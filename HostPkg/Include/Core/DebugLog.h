@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace Host {
+namespace Kov::Host {
 
 /// Whether Line (without its line end) has the form
 /// "ASSERT file(line): text".
@@ -73,6 +73,6 @@ private:
   std::optional<std::string>    mAssertion;
 };
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_DEBUG_LOG_H_

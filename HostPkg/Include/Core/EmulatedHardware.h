@@ -14,7 +14,7 @@
 #include <Core/MsrTable.h>
 #include <Core/PortDevices.h>
 
-namespace Host {
+namespace Kov::Host {
 
 inline constexpr UINT16  kDebugPort       = 0x402;
 inline constexpr UINT8   kDebugPortAnswer = 0xE9;
@@ -55,6 +55,6 @@ private:
   DebugLog           mLog;
 };
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_EMULATED_HARDWARE_H_

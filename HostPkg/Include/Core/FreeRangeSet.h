@@ -10,7 +10,7 @@
 
 #include <map>
 
-namespace Host {
+namespace Kov::Host {
 
 class FreeRangeSet {
 public:
@@ -67,6 +67,6 @@ private:
   std::map<UINT64, UINT64>    mRuns;
 };
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_FREE_RANGE_SET_H_

@@ -14,7 +14,7 @@
 
 #include <Core/PeCoffLoader.h>
 
-namespace Host {
+namespace Kov::Host {
 
 /// Calls the entry point of Image with the image handle and system table it
 /// receives, and returns what it returns.
@@ -25,6 +25,6 @@ CallImageEntryPoint (
   IN EFI_SYSTEM_TABLE   *SystemTable
   );
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_IMAGE_ENTRY_H_

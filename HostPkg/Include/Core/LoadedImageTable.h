@@ -13,7 +13,7 @@
 
 #include <Core/PeCoffLoader.h>
 
-namespace Host {
+namespace Kov::Host {
 
 inline constexpr UINTN  kMaxLoadedImages = 512;
 
@@ -34,6 +34,6 @@ LoadedImageTableFind (
   UINT64  Address
   );
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_LOADED_IMAGE_TABLE_H_

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace Host {
+namespace Kov::Host {
 
 inline constexpr EFI_PHYSICAL_ADDRESS  kArenaDefaultBase = 0x40000000;
 inline constexpr UINT64                kArenaDefaultSize = 512ULL * SIZE_1MB;
@@ -95,6 +95,6 @@ ArenaAddress (
   return reinterpret_cast<UINTN> (Pointer);
 }
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_MEMORY_ARENA_H_

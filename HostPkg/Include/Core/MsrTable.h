@@ -16,7 +16,7 @@
 #include <map>
 #include <optional>
 
-namespace Host {
+namespace Kov::Host {
 
 struct MSR_HOOK {
   std::function<UINT64 (UINT32 Index)>              Read;    // null: the stored value
@@ -67,6 +67,6 @@ private:
   std::map<UINT32, MSR_HOOK>    mHooks;
 };
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_MSR_TABLE_H_

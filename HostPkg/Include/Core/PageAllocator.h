@@ -24,7 +24,7 @@
 #include <map>
 #include <vector>
 
-namespace Host {
+namespace Kov::Host {
 
 /// Who an allocation belongs to; null when nobody in particular.
 using OWNER_TAG = const VOID *;
@@ -165,6 +165,6 @@ private:
   UINTN                                             mMapKey;
 };
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_PAGE_ALLOCATOR_H_

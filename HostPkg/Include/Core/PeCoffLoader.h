@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Host {
+namespace Kov::Host {
 
 /// Images larger than this are refused before anything is allocated.
 inline constexpr UINT32  kPeCoffMaxImageSize = 256 * SIZE_1MB;
@@ -192,6 +192,6 @@ PeCoffLoadImage (
   OUT std::string                   &Reason
   );
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_PE_COFF_LOADER_H_

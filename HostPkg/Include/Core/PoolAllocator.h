@@ -21,7 +21,7 @@
 #include <map>
 #include <vector>
 
-namespace Host {
+namespace Kov::Host {
 
 struct POOL_BLOCK {
   EFI_PHYSICAL_ADDRESS    Address;
@@ -107,6 +107,6 @@ private:
   std::vector<POOL_BLOCK>                            mOverruns;
 };
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_POOL_ALLOCATOR_H_

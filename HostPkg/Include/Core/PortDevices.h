@@ -18,7 +18,7 @@
 #include <map>
 #include <string>
 
-namespace Host {
+namespace Kov::Host {
 
 using PORT_READ  = std::function<UINT32 (UINT16 Port, UINTN Width)>;
 using PORT_WRITE = std::function<VOID (UINT16 Port, UINTN Width, UINT32 Value)>;
@@ -76,6 +76,6 @@ private:
   std::map<UINT16, PORT_DEVICE>    mDevices;     // by first port
 };
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_PORT_DEVICES_H_

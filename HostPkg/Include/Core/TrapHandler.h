@@ -36,7 +36,7 @@
 #include <optional>
 #include <string>
 
-namespace Host {
+namespace Kov::Host {
 
 enum class TRAP_STOP_KIND : UINT8 {
   AssertionStop,
@@ -117,6 +117,6 @@ TrapStopExitCode (
   const TRAP_STOP  &Stop
   );
 
-} // namespace Host
+} // namespace Kov::Host
 
 #endif // HOST_CORE_TRAP_HANDLER_H_

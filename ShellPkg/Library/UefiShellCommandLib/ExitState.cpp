@@ -1,0 +1,84 @@
+/** @file
+  The exit request that ends a script or the shell, and the echo flag of
+  scripts.
+**/
+
+#include "UefiShellCommandLibInternal.h"
+
+static BOOLEAN  mExitRequested  = FALSE;
+static UINT64   mExitCode       = 0;
+static BOOLEAN  mExitScriptOnly = FALSE;
+static BOOLEAN  mEchoOn         = TRUE;
+
+VOID
+RequestExit (
+  IN BOOLEAN  ScriptOnly,
+  IN UINT64   ErrorCode
+  )
+{
+  mExitCode       = ErrorCode;
+  mExitScriptOnly = mExitRequested ? FALSE : ScriptOnly;
+  mExitRequested  = (BOOLEAN) !mExitRequested;
+}
+
+BOOLEAN
+IsExitPending (
+  VOID
+  )
+{
+  return mExitRequested;
+}
+
+UINT64
+GetExitCode (
+  VOID
+  )
+{
+  return mExitCode;
+}
+
+BOOLEAN
+IsExitScriptOnly (
+  VOID
+  )
+{
+  return mExitScriptOnly;
+}
+
+UINT64
+ScriptCommandStatus (
+  VOID
+  )
+{
+  return mExitRequested ? mExitCode : 0;
+}
+
+BOOLEAN
+IsEchoOn (
+  VOID
+  )
+{
+  return mEchoOn;
+}
+
+VOID
+SetEchoOn (
+  IN BOOLEAN  State
+  )
+{
+  mEchoOn = State;
+}
+
+#if defined (VORL_HOST_BUILD)
+VOID
+ResetExitAndEchoState (
+  VOID
+  )
+{
+  mExitRequested  = FALSE;
+  mExitCode       = 0;
+  mExitScriptOnly = FALSE;
+  mEchoOn         = TRUE;
+}
+
+#endif
