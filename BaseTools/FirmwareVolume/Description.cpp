@@ -8,7 +8,6 @@
 #include "FvError.h"
 
 #include <Pi/PiFirmwareFile.h>
-#include <Pi/PiFirmwareVolume.h>
 
 #include <charconv>
 #include <map>
@@ -455,6 +454,10 @@ private:
 
     if (mVolume.Size == 0 || mVolume.Size > kMaxVolumeSize) {
       throw FvBuildError ("the volume size must be between 1 and " + Hex (kMaxVolumeSize));
+    }
+
+    if (mVolume.Base > UINT64_MAX - mVolume.Size) {
+      throw FvBuildError ("the volume at " + Hex (mVolume.Base) + " would end past the top of the address space");
     }
 
     if (mVolume.Size % mVolume.BlockSize != 0) {

@@ -106,8 +106,12 @@ private:
     }
 
     for (const FILE_DESCRIPTION &File : mVolume.Files) {
-      if (!Names.insert (File.Name).second || File.Name == kAprioriFileName) {
+      if (!Names.insert (File.Name).second) {
         throw FvBuildError ("the file " + FormatGuid (File.Name) + " (line " + std::to_string (File.Line) + ") is named twice in the volume");
+      }
+
+      if (File.Name == kAprioriFileName && !mVolume.Apriori.empty ()) {
+        throw FvBuildError ("the file on line " + std::to_string (File.Line) + " has the a-priori file's name, which the apriori list makes");
       }
     }
 
@@ -239,7 +243,11 @@ private:
     uint64_t  Size = HeaderSize + Data.size ();
     bool      Large = HeaderSize == sizeof (EFI_FFS_FILE_HEADER2);
 
-    if (!RangeInside (mCursor, Size, mVolume.Size)) {
+    //
+    // The early phase stops looking for files once fewer than a header's
+    // bytes (and one more) remain, so a file starting there would be lost.
+    //
+    if (!RangeInside (mCursor, Size, mVolume.Size) || mCursor + sizeof (EFI_FFS_FILE_HEADER) >= mVolume.Size) {
       throw FvBuildError (
               "the volume is too small: the file needs " + Hex (Size) + " bytes at " + Hex (mCursor) +
               " of a volume of " + Hex (mVolume.Size) + " bytes"

@@ -57,7 +57,8 @@ BuildFlashImage (
     uint64_t  Offset = Placement.Offset.value_or (Top - std::min (Size, Top));
 
     if (!RangeInside (Offset, Size, Flash.Size) || (!Placement.Offset && Size > Top)) {
-      throw FvBuildError (Placement.Name + ": " + Hex (Size) + " bytes at " + Hex (Offset) + " do not fit in the flash of " + Hex (Flash.Size) + " bytes");
+      std::string  Where = Placement.Offset ? "at " + Hex (Offset) : std::string ("at the top");
+      throw FvBuildError (Placement.Name + ": " + Hex (Size) + " bytes " + Where + " do not fit in the flash of " + Hex (Flash.Size) + " bytes");
     }
 
     Ranges.push_back ({ Offset, Size, &Placement.Name });

@@ -120,6 +120,7 @@ TEST (Description, VolumeSizeAndBlocks) {
     { "block-size 0x1000\n",                     "the volume size must be between 1 and 0x4000000" },
     { "size 0x1000\n",                           "the volume has no block-size" },
     { "block-size 0x1000\nsize 0x8000000\n",     "the volume size must be between 1 and 0x4000000" },
+    { "block-size 0x1000\nsize 0x1000\nbase 0xFFFFFFFFFFFFF008\n", "would end past the top of the address space" },
     { "block-size 0x1000\nsize 0x1800\n",        "the volume size 0x1800 is not a multiple of the block size 0x1000" },
   };
 

@@ -317,6 +317,10 @@ constexpr REFUSAL_CASE  kRefusalCases[] = {
     "file 11111111-2222-3333-4444-555555555555 (line 8): the volume is too small: the file needs 0x1001C bytes at 0x48" },
   { "BaseBelowVolumeAlignment", "", "0x00180C07",
     "the volume base 0x820000 does not meet the volume's alignment 0x1000000" },
+  // The second file's header would start 24 bytes before the end, where
+  // the early phase no longer looks.
+  { "FileInTheLastHeaderBytes", "size 0x1000\nfile gFirst raw\n  raw Fill.bin\nend\nfile gSecond raw\nend\n", "0x00040C07",
+    "the volume is too small: the file needs 0x18 bytes at 0xFE8" },
   { "WeakAlignmentAccepted", "", "0x80180C07", "(accepted)" },
   { "DuplicateName", "file gFirst raw\nend\nfile gFirst raw\nend\n", "0x00040C07",
     "the file 11111111-2222-3333-4444-555555555555 (line 10) is named twice in the volume" },
@@ -346,6 +350,7 @@ TEST (Volume, RefusesWhatItCannotLayOut) {
   const std::map<std::string, std::vector<uint8_t>>  Files = {
     { "M.bin",          std::vector<uint8_t> (0x10000, 0x5A) },
     { "Big.bin",        std::vector<uint8_t> (0x1000000, 0x5A) },
+    { "Fill.bin",       std::vector<uint8_t> (0x1000 - 24 - 72 - 24 - 4, 0x5A) },
     { "NoCode.efi",     NoCode },
     { "Stripped.efi",   Stripped.Build () },
     { "Huge.efi",       Huge.Build () },
@@ -408,6 +413,24 @@ TEST (Volume, TeImageRunsAlignedWhereItLies) {
     EXPECT_EQ (std::vector<uint8_t> (Volume.begin () + Offset + 40, Volume.begin () + Offset + 40 + 8),
                std::vector<uint8_t> (Original.begin () + Stripped, Original.begin () + Stripped + 8));
   }
+}
+
+TEST (Volume, LargeFileInThirdFileSystem) {
+  std::vector<uint8_t>    Volume = Build (
+                                     "0x00040C07",
+                                     "size 0x1100000\nfile-system ffs3\nfile gFirst raw checksum\n  raw Big.bin\nend\n",
+                                     { { "Big.bin", std::vector<uint8_t> (0x1000000, 0x5A) } }
+                                     );
+  std::vector<READ_FILE>  Files = ReadVolume (Volume);
+
+  ASSERT_EQ (Files.size (), 1u);
+  EXPECT_EQ (Files[0].Attributes & 0x01, 0x01) << "large file";
+  EXPECT_EQ (Files[0].HeaderSize, 32u);
+  EXPECT_EQ (Peek (Volume, Files[0].Offset + 20, 3), 0u) << "the 24-bit size is zero";
+  EXPECT_EQ (Files[0].Size, 32u + 8 + 0x1000000);
+  ASSERT_EQ (Files[0].Sections.size (), 1u);
+  EXPECT_EQ (Files[0].Sections[0].HeaderSize, 8u);
+  EXPECT_EQ (Peek (Volume, Files[0].Sections[0].Offset, 3), 0xFFFFFFu);
 }
 
 } // namespace

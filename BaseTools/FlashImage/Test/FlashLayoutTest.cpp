@@ -69,7 +69,7 @@ TEST (FlashLayout, RefusesWhatDoesNotFit) {
     { "TooLarge", 0x8000000, {}, std::nullopt, "the flash size must be between 1 and 0x4000000" },
     { "PastTheEnd", 0x1000, { Blob (0xF00, "A.fv", 0x200, 1) }, std::nullopt, "A.fv: 0x200 bytes at 0xF00 do not fit" },
     { "OffsetWraps", 0x1000, { Blob (~0ull, "A.fv", 2, 1) }, std::nullopt, "A.fv: 0x2 bytes at 0xFFFFFFFFFFFFFFFF do not fit" },
-    { "TopTooLarge", 0x1000, { Blob (std::nullopt, "A.fv", 0xFF8, 1) }, Blob (std::nullopt, "R.bin", 16, 2), "A.fv: 0xFF8 bytes" },
+    { "TopTooLarge", 0x1000, { Blob (std::nullopt, "A.fv", 0xFF8, 1) }, Blob (std::nullopt, "R.bin", 16, 2), "A.fv: 0xFF8 bytes at the top do not fit" },
     { "Overlap", 0x1000, { Blob (0, "A.fv", 0x200, 1), Blob (0x100, "B.fv", 0x10, 1) }, std::nullopt, "A.fv and B.fv overlap at 0x100" },
     { "OverResetVector", 0x1000, { Blob (0xFF8, "A.fv", 8, 1) }, Blob (std::nullopt, "R.bin", 16, 2), "R.bin and A.fv overlap at 0xFF8" },
     { "ShortResetVector", 0x1000, {}, Blob (std::nullopt, "R.bin", 15, 2), "R.bin: a reset vector of 0xF bytes does not fit" },

@@ -11,6 +11,7 @@
 #include <Library/MemoryAllocationLib.h>
 #include <Library/SortLib.h>
 #include <Library/UefiBootServicesTableLib.h>
+#include <Library/UefiLib.h>
 
 #include "HandleParsingInternal.h"
 #include "ProtocolDumps.h"
@@ -146,6 +147,32 @@ FetchDumpText (
   }
 
   return HiiFetchString (mHandleParsingHiiHandle, DumpTextId (Text), NULL);
+}
+
+BOOLEAN
+AppendDumpText (
+  IN OUT CHAR16  **Result,
+  IN     UINTN   Text,
+  ...
+  )
+{
+  CHAR16  *Format = FetchDumpText (static_cast<DUMP_TEXT>(Text));
+  CHAR16  *Longer = NULL;
+
+  if (Format != NULL) {
+    VA_LIST  Marker;
+    VA_START (Marker, Text);
+    Longer = AppendFormattedV (*Result, Format, Marker);
+    VA_END (Marker);
+    PoolFree (Format);
+  }
+
+  if (*Result != NULL) {
+    PoolFree (*Result);
+  }
+
+  *Result = Longer;
+  return Longer != NULL;
 }
 
 VOID

@@ -7,8 +7,11 @@
 
 #include <Library/BaseLib.h>
 #include <Library/DebugLib.h>
+#include <Library/DevicePathLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
+#include <Protocol/DevicePath.h>
+#include <Protocol/SimpleFileSystem.h>
 #include <Protocol/UnicodeCollation.h>
 
 namespace {
@@ -124,6 +127,77 @@ OpenThroughShell (
   return Status;
 }
 
+/// Opens FileName through the older environment: its device path leads
+/// to a volume, and each following file-path node is opened in turn.
+EFI_STATUS
+OpenThroughOldEnvironment (
+  IN  CONST CHAR16       *FileName,
+  OUT SHELL_FILE_HANDLE  *Handle,
+  IN  UINT64             OpenMode,
+  IN  UINT64             Attributes
+  )
+{
+  EFI_DEVICE_PATH_PROTOCOL         *DevicePath;
+  EFI_DEVICE_PATH_PROTOCOL         *Remaining;
+  EFI_HANDLE                       DeviceHandle;
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL  *FileSystem;
+  EFI_FILE_PROTOCOL                *Current;
+  EFI_FILE_PROTOCOL                *Next;
+  FILEPATH_DEVICE_PATH             *Node;
+  VOID                             *Interface;
+  EFI_STATUS                       Status;
+
+  DevicePath = mEfiShellEnvironment2->NameToPath (FileName);
+  if (DevicePath == NULL) {
+    return EFI_DEVICE_ERROR;
+  }
+
+  Remaining = DevicePath;
+  Status    = gBS->LocateDevicePath (&gEfiSimpleFileSystemProtocolGuid, &Remaining, &DeviceHandle);
+  if (EFI_ERROR (Status)) {
+    return Status;
+  }
+
+  Status = gBS->OpenProtocol (DeviceHandle, &gEfiSimpleFileSystemProtocolGuid, &Interface, gImageHandle, NULL, EFI_OPEN_PROTOCOL_GET_PROTOCOL);
+  if (EFI_ERROR (Status)) {
+    return Status;
+  }
+
+  FileSystem = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *>(Interface);
+  Status     = FileSystem->OpenVolume (FileSystem, &Current);
+  if (EFI_ERROR (Status)) {
+    return Status;
+  }
+
+  for ( ; !IsDevicePathEnd (Remaining); Remaining = DpNodeNext (Remaining)) {
+    if ((DevicePathType (Remaining) != MEDIA_DEVICE_PATH) || (DevicePathSubType (Remaining) != MEDIA_FILEPATH_DP)) {
+      Current->Close (Current);
+      return EFI_INVALID_PARAMETER;
+    }
+
+    //
+    // Nodes lie at any byte address; the name is read from an aligned copy.
+    //
+    Node = static_cast<FILEPATH_DEVICE_PATH *>(PoolAllocCopy (DpNodeLength (Remaining), Remaining));
+    if (Node == NULL) {
+      Current->Close (Current);
+      return EFI_OUT_OF_RESOURCES;
+    }
+
+    Status = Current->Open (Current, &Next, Node->PathName, OpenMode, Attributes);
+    PoolFree (Node);
+    Current->Close (Current);
+    if (EFI_ERROR (Status)) {
+      return Status;
+    }
+
+    Current = Next;
+  }
+
+  *Handle = Current;
+  return EFI_SUCCESS;
+}
+
 } // namespace
 
 EFI_STATUS
@@ -143,12 +217,12 @@ OpenNamedFile (
     return OpenThroughShell (FileName, Handle, OpenMode, Attributes);
   }
 
-  //
-  // Opening through the older environment's device paths is not offered;
-  // this shell always publishes the shell protocol.
-  //
   ASSERT (mEfiShellEnvironment2 != NULL);
-  return EFI_UNSUPPORTED;
+  if (mEfiShellEnvironment2 == NULL) {
+    return EFI_UNSUPPORTED;
+  }
+
+  return OpenThroughOldEnvironment (FileName, Handle, OpenMode, Attributes);
 }
 
 EFI_STATUS
