@@ -8,6 +8,9 @@
 
 #include "HostBootServices.h"
 
+#include <Core/PeCoffLoader.h>
+
+#include <csetjmp>
 #include <cstring>
 
 namespace Kov::Host {

@@ -25,9 +25,9 @@
     Status = Firmware->StartImage (Image, &ExitDataSize, &ExitData);
 
   Tables.  Every table lies in the arena, in pool memory of the platform
-  (runtime-services data for the system table, the runtime services table
-  and the firmware vendor; boot-services data for the rest), so that the
-  addresses images print and follow are real.  The headers carry revision
+  (runtime-services data for the system table, the runtime services table,
+  the configuration table and the firmware vendor; boot-services data for
+  the rest), so that the addresses images print and follow are real.  The headers carry revision
   2.70 and a valid CRC; whatever the platform changes (consoles, firmware
   revision and vendor, configuration tables) keeps the system table's CRC
   valid.  The configuration table starts with the HOB list (a hand-off
@@ -90,7 +90,6 @@
 #include <Core/EmulatedHardware.h>
 #include <Core/MemoryArena.h>
 #include <Core/PageAllocator.h>
-#include <Core/PeCoffLoader.h>
 #include <Core/PoolAllocator.h>
 
 #include "EventTimeSource.h"
@@ -98,7 +97,6 @@
 #include "HostHandleDatabase.h"
 #include "HostRuntime.h"
 
-#include <csetjmp>
 #include <filesystem>
 #include <functional>
 #include <map>

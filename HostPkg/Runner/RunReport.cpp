@@ -70,7 +70,7 @@ RunnerPlatform::CollectReport ()
   }
 
   for (const std::string &Notify : mConsole->LeftoverKeyNotifies ()) {
-    Report.Lines.push_back ("key notification still registered: " + Notify);
+    Report.Lines.push_back (Notify);
     Report.Leftovers++;
   }
 

@@ -23,6 +23,7 @@
 #include <Pi/PiHob.h>
 #include <Protocol/LoadedImage.h>
 #include <Protocol/SimpleFileSystem.h>
+#include <Protocol/SimpleTextInEx.h>
 
 namespace {
 
@@ -58,6 +59,16 @@ constexpr EFI_GUID  gHostProbeVariableGuid = {
 };
 
 #define HOST_PROBE_RUNS_VARIABLE  u"HostProbeRuns"
+
+//
+// The protocol the probe leaves installed when asked to leave things
+// behind; it has no members.
+//
+constexpr EFI_GUID  gHostProbeLeftoverProtocolGuid = {
+  0x9E0A6F3B, 0x21C4, 0x4D85, { 0xA7, 0x3D, 0x5B, 0x18, 0xE2, 0x6C, 0x90, 0x4F }
+};
+
+UINT8  mLeftoverInterface;
 
 /// PoolFree of a buffer that a routine may have left null.
 VOID
@@ -267,6 +278,60 @@ ProbeTables (
   return Status;
 }
 
+EFI_STATUS EFIAPI
+IgnoreKey (
+  IN EFI_KEY_DATA  *KeyData
+  )
+{
+  return EFI_SUCCESS;
+}
+
+/// Takes one of everything the platform's end-of-run report looks for and
+/// gives none of it back.
+VOID
+LeaveThingsBehind (
+  VOID
+  )
+{
+  VOID                               *Buffer = NULL;
+  EFI_EVENT                          Event   = NULL;
+  EFI_HANDLE                         Handle  = NULL;
+  EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL  *TextInEx = NULL;
+  VOID                               *Notify   = NULL;
+  EFI_KEY_DATA                       Key;
+
+  gBS->AllocatePool (EfiBootServicesData, 32, &Buffer);
+  gBS->CreateEvent (0, 0, NULL, NULL, &Event);
+  gBS->InstallProtocolInterface (&Handle, &gHostProbeLeftoverProtocolGuid, EFI_NATIVE_INTERFACE, &mLeftoverInterface);
+  if (!EFI_ERROR (gBS->HandleProtocol (gST->ConsoleInHandle, &gEfiSimpleTextInputExProtocolGuid,
+                                       reinterpret_cast<VOID **> (&TextInEx))))
+  {
+    ZeroBytes (&Key, sizeof (Key));
+    Key.Key.UnicodeChar = u'q';
+    TextInEx->RegisterKeyNotify (TextInEx, &Key, IgnoreKey, &Notify);
+  }
+
+  ConsolePrintF (u"HostProbe: left a pool buffer, an event, a protocol and a key notification behind\r\n");
+}
+
+/// Echoes every key that comes, for as long as keys come: a run with this
+/// step ends when the platform sees that no key will come any more.
+VOID
+EchoKeys (
+  VOID
+  )
+{
+  for ( ; ;) {
+    UINTN          Index = 0;
+    EFI_INPUT_KEY  Key;
+
+    gBS->WaitForEvent (1, &gST->ConIn->WaitForKey, &Index);
+    if (!EFI_ERROR (gST->ConIn->ReadKeyStroke (gST->ConIn, &Key))) {
+      ConsolePrintF (u"HostProbe: key char 0x%04x scan 0x%04x\r\n", Key.UnicodeChar, Key.ScanCode);
+    }
+  }
+}
+
 } // namespace
 
 EFI_STATUS
@@ -306,6 +371,19 @@ HostProbeRun (
     if (EFI_ERROR (Step)) {
       Status = Step;
     }
+  }
+
+  if (StrStr (Options, u" leave") != NULL) {
+    LeaveThingsBehind ();
+  }
+
+  if (StrStr (Options, u" keys") != NULL) {
+    EchoKeys ();
+  }
+
+  if (StrStr (Options, u" reset") != NULL) {
+    static CONST CHAR16  kResetText[] = u"the probe is done";
+    gRT->ResetSystem (EfiResetShutdown, Status, sizeof (kResetText), const_cast<CHAR16 *> (kResetText));
   }
 
   ConsolePrintF (u"HostProbe: done (%r)\r\n", Status);

@@ -81,6 +81,41 @@ assert)
   tr -d '\r' <"$work/assert.debug" | grep -Eq "^$pattern\$" || fail "no ASSERT line in the debug log"
   grep -q 'HostProbe: done' "$work/assert.out" && fail "the probe went on after its assertion"
   ;;
+leave)
+  # A strict run fails when the probe leaves things behind, and the report
+  # names each of them.
+  run leave "$work/fs0/HostProbe.efi" leave
+  [ "$status" -eq 7 ] || fail "the run exited with $status, not 7 (leftovers under --strict)"
+  for line in \
+    'vorl-host: HostProbe.efi left 1 pool buffer\(s\) allocated, 32 bytes' \
+    'vorl-host: HostProbe.efi left protocol 9E0A6F3B-21C4-4D85-A73D-5B18E26C904F installed on handle 0x[0-9A-F]+' \
+    'vorl-host: HostProbe.efi left 1 event\(s\) open; they were closed when it was unloaded' \
+    'vorl-host: key notification still registered: scan 0x0000 char 0x0071 .*' \
+    'vorl-host: --strict: 4 leftover\(s\)'; do
+    grep -Eqx "$line" "$work/leave.err" || fail "no report line $line"
+  done
+  ;;
+ends)
+  # The two ends of a run that are neither a return nor a stop.
+  run reset "$work/fs0/HostProbe.efi" reset
+  [ "$status" -eq 5 ] || fail "the reset run exited with $status, not 5"
+  grep -qx 'vorl-host: reset (shutdown), status EFI_SUCCESS: the probe is done' "$work/reset.err" ||
+    fail "no reset line"
+  grep -qx 'HostProbe: file HostProbe.txt written and read back (Success)' "$work/reset.out" ||
+    fail "the probe did not get as far as the reset"
+
+  printf 'a{Esc}\n' >"$work/keys.txt"
+  run keys --keys "$work/keys.txt" "$work/fs0/HostProbe.efi" keys
+  [ "$status" -eq 6 ] || fail "the key run exited with $status, not 6"
+  grep '^HostProbe: key ' "$work/keys.out" >"$work/keys.typed"
+  expect_text "the keys typed" "$work/keys.typed" <<'TEXT'
+HostProbe: key char 0x0061 scan 0x0000
+HostProbe: key char 0x0000 scan 0x0017
+HostProbe: key char 0x000D scan 0x0000
+TEXT
+  grep -qx 'vorl-host: HostProbe.efi waits for a key, and no more keys will come' "$work/keys.err" ||
+    fail "no line for the keys that never come"
+  ;;
 *)
   fail "unknown kind $kind"
   ;;

@@ -56,6 +56,16 @@ AssertionStop (
   IN CONST CHAR8  *Description
   );
 
+/// Writes "ASSERT file(line): text" to the debug port, then spins with a
+/// pause instruction until a debugger changes the routine's local flag.
+/// Provided by DebugAssertSpinLib.
+VOID
+DebugAssertToPort (
+  IN CONST CHAR8  *FileName,
+  IN UINTN        LineNumber,
+  IN CONST CHAR8  *Description
+  );
+
 /// The image's assertion routine; bound by the assertion library it links.
 VOID
 DebugAssert (

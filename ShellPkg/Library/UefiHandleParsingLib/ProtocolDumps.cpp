@@ -18,22 +18,6 @@ namespace {
 constexpr UINTN  kShortPathLength = 30;
 constexpr UINTN  kShortPathTail   = 28;
 
-/// The interface of Guid on TheHandle, opened for the shell image, or null.
-VOID *
-InterfaceOf (
-  IN EFI_HANDLE      TheHandle,
-  IN CONST EFI_GUID  *Guid
-  )
-{
-  VOID  *Interface = NULL;
-
-  if (EFI_ERROR (gBS->OpenProtocol (TheHandle, Guid, &Interface, gImageHandle, NULL, EFI_OPEN_PROTOCOL_GET_PROTOCOL))) {
-    return NULL;
-  }
-
-  return Interface;
-}
-
 CHAR16 *
 DumpPathOf (
   IN EFI_HANDLE      TheHandle,
@@ -67,6 +51,21 @@ DumpPathOf (
 }
 
 } // namespace
+
+VOID *
+InterfaceOf (
+  IN EFI_HANDLE      TheHandle,
+  IN CONST EFI_GUID  *Guid
+  )
+{
+  VOID  *Interface = NULL;
+
+  if (EFI_ERROR (gBS->OpenProtocol (TheHandle, Guid, &Interface, gImageHandle, NULL, EFI_OPEN_PROTOCOL_GET_PROTOCOL))) {
+    return NULL;
+  }
+
+  return Interface;
+}
 
 CHAR16 *
 DumpDevicePath (

@@ -8,12 +8,47 @@
 #include <Protocol/AdapterInformation.h>
 #include <Protocol/BlockIo.h>
 #include <Protocol/DevicePath.h>
+#include <Protocol/GraphicsOutput.h>
 #include <Protocol/LoadedImage.h>
 #include <Protocol/SimpleTextOut.h>
+#include <Uefi/UefiSpec.h>
 
 #include "HandleParsingInternal.h"
 
 namespace HandleParsing {
+
+/// The interface of Guid on TheHandle, opened for the shell image, or null.
+VOID *
+InterfaceOf (
+  IN EFI_HANDLE      TheHandle,
+  IN CONST EFI_GUID  *Guid
+  );
+
+/// The name of a memory type, or null for a value without one.
+CONST CHAR16 *
+MemoryTypeName (
+  IN EFI_MEMORY_TYPE  Type
+  );
+
+/// The debug file name recorded in the image at Pe32Data (ImageSize bytes),
+/// or null when it records none.
+CONST CHAR8 *
+PdbFileNameOf (
+  IN CONST VOID  *Pe32Data,
+  IN UINT64      ImageSize
+  );
+
+CHAR16 *
+DumpLoadedImage (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpGraphicsOutput (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
 
 CHAR16 *
 DumpDevicePath (
@@ -56,6 +91,8 @@ inline constexpr DUMP_ROUTINE  kDumpRoutines[] = {
   { gEfiBlockIoProtocolGuid,                DumpBlockIo         },
   { gEfiSimpleTextOutProtocolGuid,          DumpSimpleTextOut   },
   { gEfiAdapterInformationProtocolGuid,     DumpAdapterInfo     },
+  { gEfiLoadedImageProtocolGuid,            DumpLoadedImage     },
+  { gEfiGraphicsOutputProtocolGuid,         DumpGraphicsOutput  },
 };
 
 /// The texts of the dumps, which follow the protocol names in the string
@@ -75,6 +112,11 @@ enum DUMP_TEXT : UINTN {
   DumpTextAdapterSanMac,
   DumpTextAdapterUndiIpv6,
   DumpTextAdapterUnknownType,
+  DumpTextImageName,
+  DumpTextLoadedImage,
+  DumpTextGraphicsMode,
+  DumpTextGraphicsListHeading,
+  DumpTextGraphicsResolution,
   DumpTextCount
 };
 
@@ -99,6 +141,39 @@ inline constexpr CONST CHAR16  *kDumpTexts[DumpTextCount] = {
   u"    SanMacAddress: %%H%02x-%02x-%02x-%02x-%02x-%02x%%N \r\n",
   u"    UNDI IPv6 Supported: %%H%d%%N \r\n",
   u"    The 'InformationType' - %%H%g%%N can't be recongnized\r\n",
+  u"  Name..........: %%H%s%%N\r\n",
+  u"  Revision......: %%H0x%08x%%N\r\n"
+  u"  ParentHandle..: %%H%x%%N\r\n"
+  u"  SystemTable...: %%H%x%%N\r\n"
+  u"  DeviceHandle..: %%H%x%%N\r\n"
+  u"  FilePath......: %%H%s%%N\r\n"
+  u"  PdbFileName...: %%H%a%%N\r\n"
+  u"  OptionsSize...: %%H%x%%N\r\n"
+  u"  LoadOptions...: %%H%x%%N\r\n"
+  u"  ImageBase.....: %%H%x%%N\r\n"
+  u"  ImageSize.....: %%H%Lx%%N\r\n"
+  u"  CodeType......: %%H%s%%N\r\n"
+  u"  DataType......: %%H%s%%N\r\n"
+  u"  Unload........: %%H%x%%N",
+  u"  Max Mode..............: %%H0x%08x%%N\r\n"
+  u"  Current Mode..........: %%H0x%08x%%N\r\n"
+  u"  Frame Buffer Base.....: %%H0x%L016x%%N\r\n"
+  u"  Frame Buffer Size.....: %%H0x%L016x%%N\r\n"
+  u"  Mode Info Size........: %%H0x%L016x%%N\r\n"
+  u"  Information\r\n"
+  u"    Version.............: %%H0x%08x%%N\r\n"
+  u"    HorizontalResolution: %%H%d%%N\r\n"
+  u"    VerticalResolution..: %%H%d%%N\r\n"
+  u"    Pixel Format........: %%H%s%%N\r\n"
+  u"    Pixels / Scan Line..: %%H%d%%N\r\n"
+  u"    Pixel Info\r\n"
+  u"      RedMask...........: %%H0x%08x%%N\r\n"
+  u"      GreenMask.........: %%H0x%08x%%N\r\n"
+  u"      BlueMask..........: %%H0x%08x%%N\r\n",
+  u"  Supported Resolution List",
+  u"\r\n    Resolution[%%H%d%%N]:\r\n"
+  u"      Horizontal........: %%H%d%%N\r\n"
+  u"      Vertical..........: %%H%d%%N",
 };
 
 /// The string id of a dump text (the package numbers the names first).

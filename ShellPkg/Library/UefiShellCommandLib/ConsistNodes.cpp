@@ -10,7 +10,7 @@
 
 #include "ConsistMappingInternal.h"
 #include "UefiShellCommandLibInternal.h"
-#include "UsbIoInterface.h"
+#include <Protocol/UsbIo.h>
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <Protocol/BlockIo.h>
 #include <Protocol/DevicePath.h>
 #include <Protocol/DevicePathToText.h>
+#include <Protocol/FirmwareVolume2.h>
+#include <Protocol/GraphicsOutput.h>
 #include <Protocol/LoadedImage.h>
 #include <Protocol/SimpleTextOut.h>
 
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace HandleParsingTest {
@@ -316,6 +319,343 @@ TEST_F (ProtocolDumpsTest, AdapterInformationTypesAreNamedAndShown) {
   EXPECT_EQ (Dump (gEfiAdapterInformationProtocolGuid, TRUE), u"Unable to get supported types - %HDevice Error%N\r\n");
   gSupportedTypesStatus = EFI_SUCCESS;
   gAdapterBlocks.clear ();
+}
+
+// ---------------------------------------------------------------------------
+// Loaded images.
+// ---------------------------------------------------------------------------
+
+std::u16string
+Hex (
+  UINTN  Value
+  )
+{
+  char  Text[24];
+
+  std::snprintf (Text, sizeof (Text), "%X", static_cast<unsigned>(Value));
+  return std::u16string (Text, Text + std::strlen (Text));
+}
+
+template <typename T>
+void
+Put (
+  std::vector<UINT8>  &Image,
+  size_t              Offset,
+  T                   Value
+  )
+{
+  std::memcpy (Image.data () + Offset, &Value, sizeof (T));
+}
+
+enum IMAGE_FORM { ImagePe32Plus, ImagePe32, ImagePe32Ipf, ImageTe, ImageFewDirectories };
+
+/// A 1 KiB image of the given form whose one CodeView entry carries the
+/// name "Shell.pdb" after the signature.
+std::vector<UINT8>
+ImageWithDebugName (
+  IMAGE_FORM  Form,
+  const char  *Signature,
+  size_t      NameOffset
+  )
+{
+  std::vector<UINT8>  Image (1024);
+  // Addresses in a TE image are those of the image before its headers
+  // were stripped; 0x80 bytes of them are gone and 40 of TE header stand
+  // in their place.
+  const UINT32        Shift = (Form == ImageTe) ? 0x80 - 40 : 0;
+  const size_t        Entry = 0x200;
+  const size_t        Data  = 0x240;
+
+  if (Form == ImageTe) {
+    Put<UINT16> (Image, 0, 0x5A56);
+    Put<UINT16> (Image, 6, 0x80);
+    Put<UINT32> (Image, 32, Entry + Shift);
+    Put<UINT32> (Image, 36, 28);
+  } else {
+    bool  Plus = (Form == ImagePe32Plus) || (Form == ImagePe32Ipf);
+    Put<UINT16> (Image, 0, 0x5A4D);
+    Put<UINT32> (Image, 0x3C, 0x80);
+    Put<UINT32> (Image, 0x80, 0x00004550);
+    Put<UINT16> (Image, 0x84, (Form == ImagePe32Ipf) ? 0x0200 : 0x8664);
+    Put<UINT16> (Image, 0x98, (Form == ImagePe32Plus) ? 0x20B : 0x10B);
+    size_t  Count = 0x98 + (Plus ? 108 : 92);
+    Put<UINT32> (Image, Count, (Form == ImageFewDirectories) ? 6 : 16);
+    Put<UINT32> (Image, Count + 4 + 6 * 8, Entry);
+    Put<UINT32> (Image, Count + 4 + 6 * 8 + 4, 28);
+  }
+
+  Put<UINT32> (Image, Entry + 12, 2);
+  Put<UINT32> (Image, Entry + 16, static_cast<UINT32>(NameOffset + sizeof ("Shell.pdb")));
+  Put<UINT32> (Image, Entry + 20, Data + Shift);
+  std::memcpy (Image.data () + Data, Signature, 4);
+  std::memcpy (Image.data () + Data + NameOffset, "Shell.pdb", sizeof ("Shell.pdb"));
+  return Image;
+}
+
+TEST_F (ProtocolDumpsTest, DebugNamesAreFoundInEveryImageForm) {
+  struct {
+    IMAGE_FORM   Form;
+    const char   *Signature;
+    size_t       NameOffset;
+    const char   *Expected;
+  } const  Cases[] = {
+    { ImagePe32Plus,       "RSDS", 24, "Shell.pdb" },
+    { ImagePe32,           "NB10", 16, "Shell.pdb" },
+    { ImagePe32Ipf,        "MTOC", 20, "Shell.pdb" },
+    { ImageTe,             "RSDS", 24, "Shell.pdb" },
+    { ImageFewDirectories, "RSDS", 24, nullptr     },
+    { ImagePe32Plus,       "XXXX", 24, nullptr     },
+  };
+
+  for (const auto &Case : Cases) {
+    std::vector<UINT8>  Image = ImageWithDebugName (Case.Form, Case.Signature, Case.NameOffset);
+    CONST CHAR8         *Name = HandleParsing::PdbFileNameOf (Image.data (), Image.size ());
+
+    EXPECT_STREQ (Name, Case.Expected) << Case.Signature;
+  }
+
+  // Headers that point past the end of the image are not followed.
+  std::vector<UINT8>  Image = ImageWithDebugName (ImagePe32Plus, "RSDS", 24);
+  EXPECT_EQ (HandleParsing::PdbFileNameOf (Image.data (), 0x240), nullptr);
+  Put<UINT32> (Image, 0x3C, 0x7FFFFFF0);
+  EXPECT_EQ (HandleParsing::PdbFileNameOf (Image.data (), Image.size ()), nullptr);
+
+  EXPECT_ASSERTION (HandleParsing::PdbFileNameOf (nullptr, 0), "Pe32Data != ((void *) 0)");
+}
+
+TEST_F (ProtocolDumpsTest, MemoryTypesAreNamed) {
+  struct {
+    UINT32        Type;
+    const char16_t  *Expected;
+  } const  Cases[] = {
+    { 0,  u"EfiReservedMemoryType"      },
+    { 4,  u"EfiBootServicesData"        },
+    { 12, u"EfiMemoryMappedIOPortSpace" },
+    { 13, u"EfiPalCode"                 },
+    { 14, nullptr                       },
+    { 15, u"EfiMaxMemoryType"           },
+    { 16, nullptr                       },
+    { 0x80000000, nullptr               },
+  };
+
+  for (const auto &Case : Cases) {
+    CONST CHAR16  *Name = HandleParsing::MemoryTypeName (static_cast<EFI_MEMORY_TYPE>(Case.Type));
+    if (Case.Expected == nullptr) {
+      EXPECT_EQ (Name, nullptr) << Case.Type;
+    } else {
+      EXPECT_EQ (std::u16string (Name), Case.Expected) << Case.Type;
+    }
+  }
+}
+
+// The file the fake volume knows, and its user-interface name.
+constexpr EFI_GUID  kShellFile = HandleParsing::GuidOfText ("7C04A583-9E3E-4F1C-AD65-E05268D0B4D1");
+UINTN               gSectionReads = 0;
+
+EFI_STATUS
+EFIAPI
+FakeReadSection (
+  IN     CONST EFI_FIRMWARE_VOLUME2_PROTOCOL  *This,
+  IN     CONST EFI_GUID                       *NameGuid,
+  IN     EFI_SECTION_TYPE                     SectionType,
+  IN     UINTN                                SectionInstance,
+  IN OUT VOID                                 **Buffer,
+  IN OUT UINTN                                *BufferSize,
+  OUT    UINT32                               *AuthenticationStatus
+  )
+{
+  gSectionReads++;
+  if ((std::memcmp (NameGuid, &kShellFile, sizeof (EFI_GUID)) != 0) || (SectionType != EFI_SECTION_USER_INTERFACE) ||
+      (SectionInstance != 0) || (*Buffer != nullptr))
+  {
+    return EFI_NOT_FOUND;
+  }
+
+  *Buffer               = PoolAllocCopy (sizeof (u"Shell"), u"Shell");
+  *BufferSize           = sizeof (u"Shell");
+  *AuthenticationStatus = 0;
+  return EFI_SUCCESS;
+}
+
+class LoadedImageDumpTest : public ProtocolDumpsTest {
+protected:
+  void
+  SetUp () override
+  {
+    ProtocolDumpsTest::SetUp ();
+    gSectionReads = 0;
+    Volume.ReadSection = FakeReadSection;
+    VolumeDevice       = Fake.CreateHandle ();
+    Fake.InstallProtocol (VolumeDevice, &Volume);
+
+    Image                 = ImageWithDebugName (ImagePe32Plus, "RSDS", 24);
+    Loaded.Revision       = 0x1000;
+    Loaded.ParentHandle   = reinterpret_cast<EFI_HANDLE>(static_cast<UINTN>(0xABC0));
+    Loaded.SystemTable    = reinterpret_cast<EFI_SYSTEM_TABLE *>(static_cast<UINTN>(0x7F00));
+    Loaded.DeviceHandle   = VolumeDevice;
+    Loaded.FilePath       = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(FilePath);
+    Loaded.LoadOptionsSize = 0x2A;
+    Loaded.LoadOptions    = reinterpret_cast<VOID *>(static_cast<UINTN>(0x5000));
+    Loaded.ImageBase      = Image.data ();
+    Loaded.ImageSize      = Image.size ();
+    Loaded.ImageCodeType  = EfiLoaderCode;
+    Loaded.ImageDataType  = static_cast<EFI_MEMORY_TYPE>(0x70000000);
+    Fake.InstallProtocol (Device, &Loaded);
+
+    // A firmware-volume file node naming the shell's file, then the end.
+    FilePath[0] = MEDIA_DEVICE_PATH;
+    FilePath[1] = MEDIA_PIWG_FW_FILE_DP;
+    FilePath[2] = 20;
+    std::memcpy (FilePath + 4, &kShellFile, sizeof (EFI_GUID));
+    FilePath[20] = END_DEVICE_PATH_TYPE;
+    FilePath[21] = END_ENTIRE_DEVICE_PATH_SUBTYPE;
+    FilePath[22] = 4;
+    gPathText    = u"Fv(0)/FvFile(7C04A583)";
+  }
+
+  std::u16string
+  Block (
+    const std::u16string  &Handle,
+    const std::u16string  &Pdb,
+    const std::u16string  &DataType
+    )
+  {
+    return u"  Revision......: %H0x00001000%N\r\n"
+           u"  ParentHandle..: %HABC0%N\r\n"
+           u"  SystemTable...: %H7F00%N\r\n"
+           u"  DeviceHandle..: %H" + Handle + u"%N\r\n"
+           u"  FilePath......: %HFv(0)/FvFile(7C04A583)%N\r\n"
+           u"  PdbFileName...: %H" + Pdb + u"%N\r\n"
+           u"  OptionsSize...: %H2A%N\r\n"
+           u"  LoadOptions...: %H5000%N\r\n"
+           u"  ImageBase.....: %H" + Hex (reinterpret_cast<UINTN>(Image.data ())) + u"%N\r\n"
+           u"  ImageSize.....: %H400%N\r\n"
+           u"  CodeType......: %HEfiLoaderCode%N\r\n"
+           u"  DataType......: %H" + DataType + u"%N\r\n"
+           u"  Unload........: %H0%N";
+  }
+
+  EFI_FIRMWARE_VOLUME2_PROTOCOL  Volume       = {};
+  EFI_HANDLE                     VolumeDevice = nullptr;
+  EFI_LOADED_IMAGE_PROTOCOL      Loaded       = {};
+  std::vector<UINT8>             Image;
+  UINT8                          FilePath[24] = {};
+};
+
+TEST_F (LoadedImageDumpTest, ImagesFromAVolumeAreNamedByIt) {
+  EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, FALSE), u"Shell");
+
+  std::u16string  Null = Dump (gEfiLoadedImageProtocolGuid, TRUE);
+  EXPECT_EQ (Null.substr (0, 8), u"  Name..");
+  EXPECT_EQ (Null, u"  Name..........: %HShell%N\r\n" +
+                   Block (Hex (reinterpret_cast<UINTN>(VolumeDevice)), u"Shell.pdb", u"(null)").substr (0));
+  EXPECT_EQ (gSectionReads, 2U);
+}
+
+TEST_F (LoadedImageDumpTest, OtherImagesAreNamedByTheirPath) {
+  struct {
+    const char  *Why;
+    bool        FileNode;
+    bool        Volume;
+  } const  Cases[] = {
+    { "the path is not a volume file", false, true  },
+    { "the device has no volume",      true,  false },
+  };
+
+  for (const auto &Case : Cases) {
+    FilePath[1]         = Case.FileNode ? MEDIA_PIWG_FW_FILE_DP : MEDIA_FILEPATH_DP;
+    Loaded.DeviceHandle = Case.Volume ? VolumeDevice : Device;
+    Image[0x3C]         = 0xF0;   // the debug name cannot be found either
+
+    EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, FALSE), u"Fv(0)/FvFile(7C04A583)") << Case.Why;
+    EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, TRUE), Block (Hex (reinterpret_cast<UINTN>(Loaded.DeviceHandle)), u"(null)", u"(null)"))
+      << Case.Why;
+  }
+
+  EXPECT_EQ (gSectionReads, 0U);
+  Device = Fake.CreateHandle ();
+  EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, FALSE), u"(null)");
+}
+
+// ---------------------------------------------------------------------------
+// Graphics output.
+// ---------------------------------------------------------------------------
+
+/// Modes 0 and 2 answer with 640 x 480 and 1920 x 1080; mode 1 does not.
+EFI_STATUS
+EFIAPI
+FakeQueryMode (
+  IN  EFI_GRAPHICS_OUTPUT_PROTOCOL          *This,
+  IN  UINT32                                ModeNumber,
+  OUT UINTN                                 *SizeOfInfo,
+  OUT EFI_GRAPHICS_OUTPUT_MODE_INFORMATION  **Info
+  )
+{
+  if ((ModeNumber == 1) || (ModeNumber >= This->Mode->MaxMode)) {
+    return EFI_UNSUPPORTED;
+  }
+
+  EFI_GRAPHICS_OUTPUT_MODE_INFORMATION  Answer = {};
+  Answer.HorizontalResolution = (ModeNumber == 0) ? 640 : 1920;
+  Answer.VerticalResolution   = (ModeNumber == 0) ? 480 : 1080;
+  *SizeOfInfo = sizeof (Answer);
+  *Info       = static_cast<EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *>(PoolAllocCopy (sizeof (Answer), &Answer));
+  return EFI_SUCCESS;
+}
+
+TEST_F (ProtocolDumpsTest, GraphicsOutputShowsItsModeAndResolutions) {
+  EFI_GRAPHICS_OUTPUT_MODE_INFORMATION  Info = { 0, 1024, 768, PixelBitMask, { 0xFF0000, 0xFF00, 0xFF, 0xFF000000 }, 1056 };
+  EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE     Mode = { 3, 2, &Info, sizeof (Info), 0x80000000, 0x300000 };
+  EFI_GRAPHICS_OUTPUT_PROTOCOL          Gop  = { FakeQueryMode, nullptr, nullptr, &Mode };
+  Fake.InstallProtocol (Device, &Gop);
+
+  auto  Expected = [] (const std::u16string &Format, const std::u16string &Masks) {
+    return u"  Max Mode..............: %H0x00000003%N\r\n"
+           u"  Current Mode..........: %H0x00000002%N\r\n"
+           u"  Frame Buffer Base.....: %H0x0000000080000000%N\r\n"
+           u"  Frame Buffer Size.....: %H0x0000000000300000%N\r\n"
+           u"  Mode Info Size........: %H0x0000000000000024%N\r\n"
+           u"  Information\r\n"
+           u"    Version.............: %H0x00000000%N\r\n"
+           u"    HorizontalResolution: %H1024%N\r\n"
+           u"    VerticalResolution..: %H768%N\r\n"
+           u"    Pixel Format........: %H" + Format + u"%N\r\n"
+           u"    Pixels / Scan Line..: %H1056%N\r\n"
+           u"    Pixel Info\r\n" + Masks +
+           u"  Supported Resolution List"
+           u"\r\n    Resolution[%H0%N]:\r\n"
+           u"      Horizontal........: %H640%N\r\n"
+           u"      Vertical..........: %H480%N"
+           u"\r\n    Resolution[%H2%N]:\r\n"
+           u"      Horizontal........: %H1920%N\r\n"
+           u"      Vertical..........: %H1080%N";
+  };
+  const std::u16string  NoMasks = u"      RedMask...........: %H0x00000000%N\r\n"
+                                  u"      GreenMask.........: %H0x00000000%N\r\n"
+                                  u"      BlueMask..........: %H0x00000000%N\r\n";
+
+  struct {
+    EFI_GRAPHICS_PIXEL_FORMAT  Format;
+    std::u16string             Name;
+    std::u16string             Masks;
+  } const  Cases[] = {
+    { PixelBitMask, u"PixelBitMask",
+      u"      RedMask...........: %H0x00FF0000%N\r\n"
+      u"      GreenMask.........: %H0x0000FF00%N\r\n"
+      u"      BlueMask..........: %H0x000000FF%N\r\n" },
+    { PixelBltOnly, u"PixelBltOnly", NoMasks },
+    { PixelBlueGreenRedReserved8BitPerColor, u"PixelBlueGreenRedReserved8BitPerColor", NoMasks },
+    { PixelFormatMax, u"(null)", NoMasks },
+  };
+
+  for (const auto &Case : Cases) {
+    Info.PixelFormat = Case.Format;
+    EXPECT_EQ (Dump (gEfiGraphicsOutputProtocolGuid, TRUE), Expected (Case.Name, Case.Masks));
+  }
+
+  EXPECT_EQ (Dump (gEfiGraphicsOutputProtocolGuid, FALSE), u"GraphicsOutput");
+  Device = Fake.CreateHandle ();
+  EXPECT_EQ (Dump (gEfiGraphicsOutputProtocolGuid, FALSE), u"(null)");
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "CommandLibFixture.h"
 
 #include "../ConsistMappingInternal.h"
-#include "../UsbIoInterface.h"
+#include <Protocol/UsbIo.h>
 
 #include <Library/SortLib.h>
 
