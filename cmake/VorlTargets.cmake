@@ -15,9 +15,9 @@ set(VORL_IMAGE_DIR "${CMAKE_BINARY_DIR}/images" CACHE PATH "Where the .efi image
 #   [FW_X64_SOURCES ...]     only in x86-64 firmware images
 #   [DEPENDS ...])           other vorl libraries it calls
 #
-# In host and bench the library is built for x86-64 Linux; in host32 only when
-# IA32 is among its processors; in fw once per processor as Name_IA32 and
-# Name_X64.
+# In host and bench the library is built for x86-64 Linux when X64 is among
+# its processors; in host32 when IA32 is; in fw once per processor as
+# Name_IA32 and Name_X64.
 function(vorl_library Name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" ""
                         "ARCHES;SOURCES;HOST_SOURCES;FW_SOURCES;FW_IA32_SOURCES;FW_X64_SOURCES;DEPENDS")
@@ -35,7 +35,11 @@ function(vorl_library Name)
       endforeach()
     endforeach()
   else()
+    # Each host flavour builds the code of its own processor.
     if(VORL_FLAVOUR STREQUAL "host32" AND NOT "IA32" IN_LIST ARG_ARCHES)
+      return()
+    endif()
+    if(NOT VORL_FLAVOUR STREQUAL "host32" AND NOT "X64" IN_LIST ARG_ARCHES)
       return()
     endif()
     add_library(${Name} STATIC ${ARG_SOURCES} ${ARG_HOST_SOURCES})
@@ -54,13 +58,17 @@ function(vorl_library_exists Name OutVar)
   endif()
 endfunction()
 
-# vorl_unit_test(Name SOURCES ... DEPENDS ... [HOST32])
+# vorl_unit_test(Name SOURCES ... DEPENDS ... [HOST32 | IA32_ONLY])
 #
-# A GoogleTest program, built in host and, with HOST32, in host32 as well.
-# Every test case becomes one CTest test.
+# A GoogleTest program, built in host and, with HOST32, in host32 as well;
+# with IA32_ONLY (code that exists only for IA-32) in host32 alone.  Every
+# test case becomes one CTest test.
 function(vorl_unit_test Name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "HOST32" "" "SOURCES;DEPENDS")
-  if(VORL_FLAVOUR STREQUAL "host32" AND NOT ARG_HOST32)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "HOST32;IA32_ONLY" "" "SOURCES;DEPENDS")
+  if(VORL_FLAVOUR STREQUAL "host32" AND NOT (ARG_HOST32 OR ARG_IA32_ONLY))
+    return()
+  endif()
+  if(VORL_FLAVOUR STREQUAL "host" AND ARG_IA32_ONLY)
     return()
   endif()
   if(NOT (VORL_FLAVOUR STREQUAL "host" OR VORL_FLAVOUR STREQUAL "host32"))

@@ -8,22 +8,6 @@
 
 namespace ElfToPe {
 
-std::string
-Hex (
-  uint64_t  Value
-  )
-{
-  static constexpr char  kDigits[] = "0123456789ABCDEF";
-  std::string            Digits;
-
-  do {
-    Digits.insert (Digits.begin (), kDigits[Value & 0xF]);
-    Value >>= 4;
-  } while (Value != 0);
-
-  return "0x" + Digits;
-}
-
 uint64_t
 ByteReader::ReadUnsigned (
   uint64_t    Offset,

@@ -18,31 +18,16 @@
 #include <string>
 #include <vector>
 
+#include <ToolCommon.h>
+
 namespace ElfToPe {
 
 /// A conversion that cannot go on: a malformed input or an image the PE
-/// format (or a UEFI loader) cannot express.  The text is the whole message.
-class ConversionError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+/// format (or a UEFI loader) cannot express.
+using ConversionError = BaseTools::ToolError;
 
-/// "0x1A2B", for messages.
-std::string
-Hex (
-  uint64_t  Value
-  );
-
-/// Whether [Offset, Offset + Size) lies inside a buffer of Length bytes.
-constexpr bool
-RangeInside (
-  uint64_t  Offset,
-  uint64_t  Size,
-  uint64_t  Length
-  )
-{
-  return Offset <= Length && Size <= Length - Offset;
-}
+using BaseTools::Hex;
+using BaseTools::RangeInside;
 
 class ByteReader {
 public:

@@ -11,13 +11,13 @@
 #include "ElfFile.h"
 #include "PeImage.h"
 
+#include <ToolCommon.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,40 +53,6 @@ ParseCommandLine (
   return !Line.Subsystem.empty () && !Line.Output.empty () && !Line.Input.empty ();
 }
 
-std::vector<uint8_t>
-ReadFile (
-  const std::string  &Path
-  )
-{
-  std::ifstream  File (Path, std::ios::binary);
-  if (!File) {
-    throw ElfToPe::ConversionError ("cannot open the file");
-  }
-
-  return std::vector<uint8_t> (std::istreambuf_iterator<char> (File), std::istreambuf_iterator<char> ());
-}
-
-/// Writes beside the destination first and renames, so the image appears
-/// whole or not at all.
-void
-WriteFile (
-  const std::string           &Path,
-  const std::vector<uint8_t>  &Bytes
-  )
-{
-  std::string    Temporary = Path + ".partial";
-  std::ofstream  File (Temporary, std::ios::binary | std::ios::trunc);
-
-  File.write (reinterpret_cast<const char *> (Bytes.data ()), static_cast<std::streamsize> (Bytes.size ()));
-  File.close ();
-  if (!File) {
-    std::filesystem::remove (Temporary);
-    throw ElfToPe::ConversionError ("cannot write " + Path);
-  }
-
-  std::filesystem::rename (Temporary, Path);
-}
-
 } // namespace
 
 int
@@ -109,9 +75,9 @@ main (
       throw ElfToPe::ConversionError ("subsystem '" + Line.Subsystem + "' is not a UEFI subsystem (10 to 13)");
     }
 
-    ElfToPe::ElfFile             Elf (ReadFile (Line.Input));
+    ElfToPe::ElfFile             Elf (BaseTools::ReadToolFile (Line.Input));
     ElfToPe::CONVERSION_OPTIONS  Options = { static_cast<uint16_t> (Subsystem), Line.Input };
-    WriteFile (Line.Output, ElfToPe::ConvertElfToPe (Elf, Options));
+    BaseTools::WriteToolFile (Line.Output, ElfToPe::ConvertElfToPe (Elf, Options));
   } catch (const std::exception &Error) {
     std::error_code  Ignored;
     std::filesystem::remove (Line.Output, Ignored);

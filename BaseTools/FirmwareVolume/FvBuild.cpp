@@ -11,7 +11,7 @@
 
 #include "Description.h"
 #include "FvError.h"
-#include "HostFile.h"
+#include <ToolCommon.h>
 #include "VolumeBuilder.h"
 
 #include <cstdlib>
@@ -59,17 +59,17 @@ main (
   }
 
   try {
-    std::vector<uint8_t>            Text = FirmwareVolume::ReadHostFile (Input, kMaxDescriptionSize);
+    std::vector<uint8_t>            Text = BaseTools::ReadToolFile (Input, kMaxDescriptionSize);
     std::filesystem::path           Folder = std::filesystem::path (Input).parent_path ();
     FirmwareVolume::VOLUME_DESCRIPTION  Volume = FirmwareVolume::ParseVolumeDescription (
                                                    std::string_view (reinterpret_cast<const char *> (Text.data ()), Text.size ()),
                                                    Input
                                                    );
     auto  Read = [&Folder] (const std::string &Path) {
-                   return FirmwareVolume::ReadHostFile ((Folder / Path).string (), FirmwareVolume::kMaxVolumeSize);
+                   return BaseTools::ReadToolFile ((Folder / Path).string (), FirmwareVolume::kMaxVolumeSize);
                  };
 
-    FirmwareVolume::WriteHostFile (Output, FirmwareVolume::BuildVolume (Volume, Read));
+    BaseTools::WriteToolFile (Output, FirmwareVolume::BuildVolume (Volume, Read));
   } catch (const std::exception &Error) {
     std::error_code  Ignored;
     std::filesystem::remove (Output, Ignored);

@@ -8,17 +8,6 @@
 
 namespace FirmwareVolume {
 
-std::string
-Hex (
-  uint64_t  Value
-  )
-{
-  char  Text[24];
-
-  std::snprintf (Text, sizeof (Text), "0x%llX", static_cast<unsigned long long> (Value));
-  return Text;
-}
-
 uint64_t
 ReadLittleEndian (
   std::span<const uint8_t>  Bytes,

@@ -16,31 +16,15 @@
 #include <string>
 #include <vector>
 
+#include <ToolCommon.h>
+
 namespace FirmwareVolume {
 
-/// A volume that cannot be built; the text is the whole message.
-class FvBuildError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+/// A volume that cannot be built.
+using FvBuildError = BaseTools::ToolError;
 
-/// "0x1A2B", for messages.
-std::string
-Hex (
-  uint64_t  Value
-  );
-
-/// Whether [Offset, Offset + Size) lies inside Length bytes, without
-/// overflowing.
-constexpr bool
-RangeInside (
-  uint64_t  Offset,
-  uint64_t  Size,
-  uint64_t  Length
-  )
-{
-  return Offset <= Length && Size <= Length - Offset;
-}
+using BaseTools::Hex;
+using BaseTools::RangeInside;
 
 /// Value rounded up to a multiple of Alignment (a power of two).
 constexpr uint64_t

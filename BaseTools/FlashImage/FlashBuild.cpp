@@ -16,7 +16,7 @@
 #include "FlashLayout.h"
 
 #include <FvError.h>
-#include <HostFile.h>
+#include <ToolCommon.h>
 
 #include <cstdlib>
 #include <exception>
@@ -89,10 +89,10 @@ main (
         std::string                  Where = Value.substr (0, Equals);
         Placement.Name  = Value.substr (Equals + 1);
         Placement.Offset = Where == "top" ? std::nullopt : std::optional<uint64_t> (ParseNumber (Where, "--place"));
-        Placement.Bytes = FirmwareVolume::ReadHostFile (Placement.Name, FlashImage::kMaxFlashSize);
+        Placement.Bytes = BaseTools::ReadToolFile (Placement.Name, FlashImage::kMaxFlashSize);
         Flash.Placements.push_back (std::move (Placement));
       } else if (Argument == "--reset-vector") {
-        Flash.ResetVector = FlashImage::FLASH_PLACEMENT{ std::nullopt, Value, FirmwareVolume::ReadHostFile (Value, FlashImage::kMaxFlashSize) };
+        Flash.ResetVector = FlashImage::FLASH_PLACEMENT{ std::nullopt, Value, BaseTools::ReadToolFile (Value, FlashImage::kMaxFlashSize) };
       } else {
         throw FirmwareVolume::FvBuildError ("unknown option '" + Argument + "'");
       }
@@ -103,7 +103,7 @@ main (
       return EXIT_FAILURE;
     }
 
-    FirmwareVolume::WriteHostFile (Output, FlashImage::BuildFlashImage (Flash));
+    BaseTools::WriteToolFile (Output, FlashImage::BuildFlashImage (Flash));
   } catch (const std::exception &Error) {
     if (!Output.empty ()) {
       std::error_code  Ignored;

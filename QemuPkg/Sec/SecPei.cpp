@@ -8,17 +8,10 @@
 #include "Sec.h"
 
 #include <Library/BaseMemoryLib.h>
+#include <Pi/PiFirmwareVolume.h>
 #include <QemuPlatform.h>
 
 namespace {
-
-//
-// Where a firmware volume header keeps its length and its "_FVH" signature.
-//
-constexpr UINTN   kVolumeLengthOffset    = 32;
-constexpr UINTN   kVolumeSignatureOffset = 40;
-constexpr UINT32  kVolumeSignature       = SIGNATURE_32 ('_', 'F', 'V', 'H');
-constexpr UINT64  kVolumeHeaderMinimum   = 56;
 
 //
 // The copy must fit the flash range it comes from and must not run into the
@@ -36,21 +29,17 @@ SecCopyPeiVolume (
   OUT UINTN  *VolumeBase
   )
 {
-  const UINT8  *Flash = reinterpret_cast<const UINT8 *>(static_cast<UINTN>(QEMU_PEI_VOLUME_BASE));
-  UINT32       Signature;
-  UINT64       Length;
+  const auto  *Volume = reinterpret_cast<const EFI_FIRMWARE_VOLUME_HEADER *>(static_cast<UINTN>(QEMU_PEI_VOLUME_BASE));
 
-  CopyBytes (&Signature, Flash + kVolumeSignatureOffset, sizeof (Signature));
-  if (Signature != kVolumeSignature) {
+  if (Volume->Signature != EFI_FVH_SIGNATURE) {
     return EFI_NOT_FOUND;
   }
 
-  CopyBytes (&Length, Flash + kVolumeLengthOffset, sizeof (Length));
-  if ((Length < kVolumeHeaderMinimum) || (Length > kPeiVolumeLimit)) {
+  if ((Volume->FvLength < sizeof (EFI_FIRMWARE_VOLUME_HEADER)) || (Volume->FvLength > kPeiVolumeLimit)) {
     return EFI_VOLUME_CORRUPTED;
   }
 
-  CopyBytes (reinterpret_cast<VOID *>(static_cast<UINTN>(QEMU_PEI_VOLUME_RAM_BASE)), Flash, static_cast<UINTN>(Length));
+  CopyBytes (reinterpret_cast<VOID *>(static_cast<UINTN>(QEMU_PEI_VOLUME_RAM_BASE)), Volume, static_cast<UINTN>(Volume->FvLength));
   *VolumeBase = QEMU_PEI_VOLUME_RAM_BASE;
   return EFI_SUCCESS;
 }

@@ -61,6 +61,7 @@ cases=(
   "flash-without-volume|q35|||33|SEC: no PEI volume in the flash, stopping"
   "flash-without-volume-pc|pc|||33|SEC: no PEI volume in the flash, stopping"
   "volume-longer-than-its-room|q35|0xFFFFFFFF||35|SEC: cannot enter the PEI foundation: Volume Corrupt"
+  "volume-shorter-than-its-header|q35|0x8||35|SEC: cannot enter the PEI foundation: Volume Corrupt"
   "volume-copied|q35|0x10000||35|SEC: PEI volume copied to 0x00820000"
   "invalid-opcode|q35|0x10000|SecPlaceMainVolume()=0F0B|124|SEC: exception 6"
   "last-gate|q35|0x10000|SecPlaceMainVolume()=CD1F|124|SEC: exception 31"
@@ -103,6 +104,7 @@ for entry in "${cases[@]}"; do
     failed=1
   fi
 done
+
 # The processor and memory state SEC leaves, read through the QEMU monitor
 # while SEC spins in its exception handler (the invalid-opcode patch).
 check_state() {
@@ -116,11 +118,11 @@ check_state() {
   timeout 60 "$qemu" -machine q35 -m 256 -nographic -no-reboot -accel tcg \
     -bios "$image" -debugcon "file:$log" -global isa-debugcon.iobase=0x402 \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 -serial none \
-    -monitor "unix:$monitor,server,nowait" </dev/null >/dev/null 2>&1 &
+    -monitor none -qmp "unix:$monitor,server,nowait" </dev/null >/dev/null 2>&1 &
   local pid=$!
   local result=0
   python3 - "$monitor" "$log" "0x$stubs" <<'PY' || result=1
-import os, re, socket, sys, time
+import json, os, re, socket, sys, time
 monitor, log, stubs = sys.argv[1], sys.argv[2], int(sys.argv[3], 16)
 
 deadline = time.time() + 30
@@ -134,21 +136,26 @@ else:
 sock = socket.socket(socket.AF_UNIX)
 sock.connect(monitor)
 sock.settimeout(5)
+replies = sock.makefile('r')
+
+def send(message):
+    sock.sendall(json.dumps(message).encode() + b'\n')
+    while True:
+        reply = json.loads(replies.readline())
+        if 'return' in reply or 'error' in reply:
+            return reply
 
 def ask(command):
-    sock.sendall(command.encode() + b'\n')
-    text = b''
-    while True:
-        text += sock.recv(65536)
-        if text.endswith(b'(qemu) ') and command.encode() in text:
-            return text.decode(errors='replace')
+    reply = send({'execute': 'human-monitor-command', 'arguments': {'command-line': command}})
+    return reply.get('return', '')
 
-ask('')
+json.loads(replies.readline())
+send({'execute': 'qmp_capabilities'})
 registers = ask('info registers')
 
 def word(address):
     answer = ask('xp /1wx 0x%x' % address)
-    return int(re.search(r'0x[0-9a-f]+: (0x[0-9a-f]+)', answer).group(1), 16)
+    return int(re.search(r': (0x[0-9a-f]+)', answer).group(1), 16)
 
 cr0 = int(re.search(r'CR0=([0-9a-f]+)', registers).group(1), 16)
 eflags = int(re.search(r'EFL=([0-9a-f]+)', registers).group(1), 16)
@@ -165,8 +172,12 @@ checks = [
     ('gate 6 high half', word(0x810008 + 6 * 8 + 4) == (gate & 0xFFFF0000) | 0x8E00),
     ('stack bottom keeps the fill pattern', word(0x818000) == 0x5AA55AA5),
     ('stack middle keeps the fill pattern', word(0x81C000) == 0x5AA55AA5),
+    # The patched volume is 0x10000 bytes of erased flash with a header.
+    ('volume copied with its signature', word(0x820000 + 40) == 0x4856465F),
+    ('volume copied to its last word', word(0x820000 + 0xFFFC) == 0xFFFFFFFF),
+    ('nothing copied beyond the volume', word(0x820000 + 0x10000) == 0),
 ]
-ask_quit = sock.sendall(b'quit\n')
+send({'execute': 'quit'})
 bad = [what for what, ok in checks if not ok]
 if bad:
     print(registers)

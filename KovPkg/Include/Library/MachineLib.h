@@ -91,6 +91,32 @@ MachinePortWriteString (
   IN CONST VOID  *Buffer
   );
 
+//
+// The descriptor-table register as sidt stores it and lidt loads it: a
+// 16-bit limit followed by the base of the processor's word size.
+//
+#pragma pack(push, 1)
+typedef struct {
+  UINT16    Limit;
+  UINTN     Base;
+} MACHINE_DESCRIPTOR_REGISTER;
+#pragma pack(pop)
+
+static_assert (sizeof (MACHINE_DESCRIPTOR_REGISTER) == 2 + sizeof (UINTN), "MACHINE_DESCRIPTOR_REGISTER layout");
+
+/// sidt: the interrupt descriptor table register.  In host builds the model
+/// keeps a register of its own, zero until MachineWriteIdtr sets it.
+VOID
+MachineReadIdtr (
+  OUT MACHINE_DESCRIPTOR_REGISTER  *Idtr
+  );
+
+/// lidt: loads the interrupt descriptor table register.
+VOID
+MachineWriteIdtr (
+  IN CONST MACHINE_DESCRIPTOR_REGISTER  *Idtr
+  );
+
 /// The breakpoint instruction (int3).
 VOID
 MachineBreakpoint (

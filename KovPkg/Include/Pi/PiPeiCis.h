@@ -116,7 +116,7 @@ static_assert (OFFSET_OF (EFI_FV_FILE_INFO, Buffer) == 24, "EFI_FV_FILE_INFO lay
 static_assert (sizeof (EFI_FV_FILE_INFO) == 24 + 2 * sizeof (VOID *), "EFI_FV_FILE_INFO layout");
 static_assert (OFFSET_OF (EFI_FV_FILE_INFO2, AuthenticationStatus) == 24 + sizeof (VOID *) + 4,
                "EFI_FV_FILE_INFO2 layout");
-static_assert (OFFSET_OF (EFI_FV_INFO, FvStart) == 36, "EFI_FV_INFO layout");
+static_assert (OFFSET_OF (EFI_FV_INFO, FvStart) == ((sizeof (VOID *) == 4) ? 36 : 40), "EFI_FV_INFO layout");
 static_assert (OFFSET_OF (EFI_FV_INFO, FvSize) == ((sizeof (VOID *) == 4) ? 40 : 48), "EFI_FV_INFO layout");
 
 //

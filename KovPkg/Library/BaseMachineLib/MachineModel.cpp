@@ -11,6 +11,13 @@ namespace {
 
 const MACHINE_MODEL  *mModel = nullptr;
 
+//
+// The model's interrupt descriptor table register.  It belongs to the
+// machine rather than to an installed model, as the real register does: a
+// test points it at a buffer of its own with MachineWriteIdtr.
+//
+MACHINE_DESCRIPTOR_REGISTER  mIdtr = {};
+
 UINT32
 ModelPortRead (
   UINT16  Port,
@@ -212,4 +219,20 @@ MachinePause (
   VOID
   )
 {
+}
+
+VOID
+MachineReadIdtr (
+  OUT MACHINE_DESCRIPTOR_REGISTER  *Idtr
+  )
+{
+  *Idtr = mIdtr;
+}
+
+VOID
+MachineWriteIdtr (
+  IN CONST MACHINE_DESCRIPTOR_REGISTER  *Idtr
+  )
+{
+  mIdtr = *Idtr;
 }

@@ -167,3 +167,19 @@ MachinePause (
 {
   __asm__ __volatile__ ("pause");
 }
+
+VOID
+MachineReadIdtr (
+  OUT MACHINE_DESCRIPTOR_REGISTER  *Idtr
+  )
+{
+  __asm__ __volatile__ ("sidt %0" : "=m" (*Idtr));
+}
+
+VOID
+MachineWriteIdtr (
+  IN CONST MACHINE_DESCRIPTOR_REGISTER  *Idtr
+  )
+{
+  __asm__ __volatile__ ("lidt %0" : : "m" (*Idtr));
+}

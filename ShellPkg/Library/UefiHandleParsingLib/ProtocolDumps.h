@@ -6,11 +6,21 @@
 #define HANDLE_PARSING_PROTOCOL_DUMPS_H_
 
 #include <Protocol/AdapterInformation.h>
+#include <Guid/SupportedEfiSpecVersion.h>
 #include <Protocol/BlockIo.h>
+#include <Protocol/BusSpecificDriverOverride.h>
+#include <Protocol/DebugSupport.h>
 #include <Protocol/DevicePath.h>
+#include <Protocol/EdidActive.h>
+#include <Protocol/EdidDiscovered.h>
+#include <Protocol/FirmwareManagement.h>
 #include <Protocol/GraphicsOutput.h>
 #include <Protocol/LoadedImage.h>
+#include <Protocol/PartitionInfo.h>
+#include <Protocol/PciIo.h>
+#include <Protocol/PciRootBridgeIo.h>
 #include <Protocol/SimpleTextOut.h>
+#include <Protocol/UsbIo.h>
 #include <Uefi/UefiSpec.h>
 
 #include "HandleParsingInternal.h"
@@ -46,6 +56,66 @@ DumpLoadedImage (
 
 CHAR16 *
 DumpGraphicsOutput (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpPciRootBridgeIo (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpPciIo (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpUsbIo (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpDebugSupport (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpPartitionInfo (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpSupportedSpecVersion (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpEdidDiscovered (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpEdidActive (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpBusSpecificDriverOverride (
+  IN CONST EFI_HANDLE  TheHandle,
+  IN CONST BOOLEAN     Verbose
+  );
+
+CHAR16 *
+DumpFirmwareManagement (
   IN CONST EFI_HANDLE  TheHandle,
   IN CONST BOOLEAN     Verbose
   );
@@ -93,6 +163,16 @@ inline constexpr DUMP_ROUTINE  kDumpRoutines[] = {
   { gEfiAdapterInformationProtocolGuid,     DumpAdapterInfo     },
   { gEfiLoadedImageProtocolGuid,            DumpLoadedImage     },
   { gEfiGraphicsOutputProtocolGuid,         DumpGraphicsOutput  },
+  { gEfiPciRootBridgeIoProtocolGuid,           DumpPciRootBridgeIo },
+  { gEfiPciIoProtocolGuid,                     DumpPciIo },
+  { gEfiUsbIoProtocolGuid,                     DumpUsbIo },
+  { gEfiDebugSupportProtocolGuid,              DumpDebugSupport },
+  { gEfiPartitionInfoProtocolGuid,             DumpPartitionInfo },
+  { gEfiSupportedEfiSpecVersionGuid,           DumpSupportedSpecVersion },
+  { gEfiEdidDiscoveredProtocolGuid,            DumpEdidDiscovered },
+  { gEfiEdidActiveProtocolGuid,                DumpEdidActive },
+  { gEfiBusSpecificDriverOverrideProtocolGuid, DumpBusSpecificDriverOverride },
+  { gEfiFirmwareManagementProtocolGuid,        DumpFirmwareManagement },
 };
 
 /// The texts of the dumps, which follow the protocol names in the string
@@ -117,6 +197,38 @@ enum DUMP_TEXT : UINTN {
   DumpTextGraphicsMode,
   DumpTextGraphicsListHeading,
   DumpTextGraphicsResolution,
+  DumpTextRootBridgeParent,
+  DumpTextRootBridgeSegment,
+  DumpTextRootBridgeAttributes,
+  DumpTextRootBridgeSupports,
+  DumpTextRootBridgeBus,
+  DumpTextRootBridgeMem,
+  DumpTextRootBridgeIo,
+  DumpTextRootBridgeHeader,
+  DumpTextPciIo,
+  DumpTextUsbIo,
+  DumpTextDebugIsa,
+  DumpTextDebugUnknownIsa,
+  DumpTextPartitionOther,
+  DumpTextPartitionMbr,
+  DumpTextPartitionGpt,
+  DumpTextPartitionSystemYes,
+  DumpTextPartitionSystemNo,
+  DumpTextEdidDiscoveredSize,
+  DumpTextEdidDiscoveredData,
+  DumpTextEdidActiveSize,
+  DumpTextEdidActiveData,
+  DumpTextBusOverrideDriver,
+  DumpTextFmpInfoSize,
+  DumpTextFmpDescriptorVersion,
+  DumpTextFmpDescriptorCount,
+  DumpTextFmpDescriptorSize,
+  DumpTextFmpPackageVersion,
+  DumpTextFmpPackageVersionName,
+  DumpTextFmpNotUnique,
+  DumpTextFmpImage,
+  DumpTextFmpLowestVersion,
+  DumpTextFmpLastAttempt,
   DumpTextCount
 };
 
@@ -174,6 +286,64 @@ inline constexpr CONST CHAR16  *kDumpTexts[DumpTextCount] = {
   u"\r\n    Resolution[%%H%d%%N]:\r\n"
   u"      Horizontal........: %%H%d%%N\r\n"
   u"      Vertical..........: %%H%d%%N",
+  u"  ParentHandle..: %%H%x%%N\r\n",
+  u"  Segment #.....: %%H%x%%N\r\n",
+  u"  Attributes....: %%H%x%%N\r\n",
+  u"  Supports......: %%H%x%%N\r\n",
+  u"   BUS : ",
+  u"   MEM : ",
+  u"   IO  : ",
+  u"   Type  Flag  Base              Limit             Gran\r\n"
+  u"   ====  ====  ================  ================  ====",
+  u"  Segment #.....: %02x\r\n"
+  u"  Bus #.........: %02x\r\n"
+  u"  Device #......: %02x\r\n"
+  u"  Function #....: %02x\r\n"
+  u"  ROM Size......: %lx\r\n"
+  u"  ROM Location..: %08x\r\n"
+  u"  Vendor ID.....: %04x\r\n"
+  u"  Device ID.....: %04x\r\n"
+  u"  Class Code....: %02x %02x %02x\r\n"
+  u"  Configuration Header :",
+  u"  Interface Number #.....: %02x\r\n"
+  u"  Interface Class #......: %02x\r\n"
+  u"  Interface Subclass #...: %02x\r\n"
+  u"  Interface Protocol #...: %02x",
+  u"  Isa = %s",
+  u"  Unknown (%%H%s%%N)",
+  u"  Partition Type       : Other",
+  u"  Partition Type       : MBR",
+  u"  Partition Type       : GPT",
+  u"  EFI System Partition : Yes",
+  u"  EFI System Partition : No",
+  u"  EDID Discovered Size : %%H0x%08x%%N\r\n",
+  u"  EDID Discovered Data :\r\n",
+  u"  EDID Active Size : %%H0x%08x%%N\r\n",
+  u"  EDID Active Data :\r\n",
+  u"     Drv[%02x] File:%%H%s%%N",
+  u"  ImageInfoSize: %%H0x%L016x%%N\r\n",
+  u"  DescriptorVersion: %%H%d%%N\r\n",
+  u"  DescriptorCount : %%H%d%%N\r\n",
+  u"  DescriptorSize : %%H0x%Lx%%N\r\n",
+  u"  PackageVersion : %%H0x%08x%%N\r\n",
+  u"  PackageVersionName : %%H%s%%N\r\n",
+  u"  The ImageId value for each Firmware Image is not unique.\r\n",
+  u"  ImageInfo[%%H%d%%N]:\r\n"
+  u"  =============\r\n"
+  u"    ImageIndex                  : %%H%d%%N\r\n"
+  u"    ImageTypeId                 : %%H%g%%N\r\n"
+  u"    ImageId                     : %%H%L016x%%N\r\n"
+  u"    ImageIdName                 : %%H%s%%N\r\n"
+  u"    Version                     : %%H0x%08x%%N\r\n"
+  u"    VersionName                 : %%H%s%%N\r\n"
+  u"    Size                        : %%H0x%L016x%%N\r\n"
+  u"    AttributesSupported         : %%H0x%L016x%%N\r\n"
+  u"    AttributesSetting           : %%H%s%%N\r\n"
+  u"    Compatibilities             : %%H0x%L016x%%N\r\n",
+  u"    LowestSupportedImageVersion : %%H0x%08x%%N\r\n",
+  u"    LastAttemptVersion          : %%H0x%08x%%N\r\n"
+  u"    LastAttemptStatus           : %%H0x%08x%%N\r\n"
+  u"    HardwareInstance            : %%H0x%08x%%N\r\n",
 };
 
 /// The string id of a dump text (the package numbers the names first).

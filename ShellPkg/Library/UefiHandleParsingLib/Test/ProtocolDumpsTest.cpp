@@ -3,6 +3,7 @@
   GUID-name table.
 **/
 
+#include <Library/ShellLib.h>
 #include <Protocol/AdapterInformation.h>
 #include <Protocol/BlockIo.h>
 #include <Protocol/DevicePath.h>
@@ -12,6 +13,7 @@
 #include <Protocol/LoadedImage.h>
 #include <Protocol/SimpleTextOut.h>
 
+#include "../ProtocolDumps.h"
 #include "StringPackageFixture.h"
 
 #include <cstdio>
@@ -545,10 +547,9 @@ protected:
 TEST_F (LoadedImageDumpTest, ImagesFromAVolumeAreNamedByIt) {
   EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, FALSE), u"Shell");
 
-  std::u16string  Null = Dump (gEfiLoadedImageProtocolGuid, TRUE);
-  EXPECT_EQ (Null.substr (0, 8), u"  Name..");
-  EXPECT_EQ (Null, u"  Name..........: %HShell%N\r\n" +
-                   Block (Hex (reinterpret_cast<UINTN>(VolumeDevice)), u"Shell.pdb", u"(null)").substr (0));
+  // A memory type without a name is shown as the formatter's null text.
+  EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, TRUE),
+             u"  Name..........: %HShell%N\r\n" + Block (Hex (reinterpret_cast<UINTN>(VolumeDevice)), u"Shell.pdb", u"<null string>"));
   EXPECT_EQ (gSectionReads, 2U);
 }
 
@@ -568,7 +569,7 @@ TEST_F (LoadedImageDumpTest, OtherImagesAreNamedByTheirPath) {
     Image[0x3C]         = 0xF0;   // the debug name cannot be found either
 
     EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, FALSE), u"Fv(0)/FvFile(7C04A583)") << Case.Why;
-    EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, TRUE), Block (Hex (reinterpret_cast<UINTN>(Loaded.DeviceHandle)), u"(null)", u"(null)"))
+    EXPECT_EQ (Dump (gEfiLoadedImageProtocolGuid, TRUE), Block (Hex (reinterpret_cast<UINTN>(Loaded.DeviceHandle)), u"<null string>", u"<null string>"))
       << Case.Why;
   }
 
@@ -645,7 +646,7 @@ TEST_F (ProtocolDumpsTest, GraphicsOutputShowsItsModeAndResolutions) {
       u"      BlueMask..........: %H0x000000FF%N\r\n" },
     { PixelBltOnly, u"PixelBltOnly", NoMasks },
     { PixelBlueGreenRedReserved8BitPerColor, u"PixelBlueGreenRedReserved8BitPerColor", NoMasks },
-    { PixelFormatMax, u"(null)", NoMasks },
+    { PixelFormatMax, u"<null string>", NoMasks },
   };
 
   for (const auto &Case : Cases) {
@@ -656,6 +657,500 @@ TEST_F (ProtocolDumpsTest, GraphicsOutputShowsItsModeAndResolutions) {
   EXPECT_EQ (Dump (gEfiGraphicsOutputProtocolGuid, FALSE), u"GraphicsOutput");
   Device = Fake.CreateHandle ();
   EXPECT_EQ (Dump (gEfiGraphicsOutputProtocolGuid, FALSE), u"(null)");
+}
+
+// ---------------------------------------------------------------------------
+// PCI.
+// ---------------------------------------------------------------------------
+
+EFI_STATUS  gBridgeAttributesStatus = EFI_SUCCESS;
+UINT8       *gBridgeResources       = nullptr;
+
+EFI_STATUS
+EFIAPI
+FakeBridgeAttributes (
+  IN  EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL  *This,
+  OUT UINT64                           *Supports,
+  OUT UINT64                           *Attributes
+  )
+{
+  *Supports   = 0x1F;
+  *Attributes = 0x0C;
+  return gBridgeAttributesStatus;
+}
+
+EFI_STATUS
+EFIAPI
+FakeBridgeConfiguration (
+  IN  EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL  *This,
+  OUT VOID                             **Resources
+  )
+{
+  *Resources = gBridgeResources;
+  return (gBridgeResources != nullptr) ? EFI_SUCCESS : EFI_UNSUPPORTED;
+}
+
+/// Appends a QWORD address-space descriptor at an odd offset, as lists
+/// put them.
+void
+AddQword (
+  std::vector<UINT8>  &List,
+  UINT8               Type,
+  UINT8               Flag,
+  UINT64              Minimum,
+  UINT64              Maximum,
+  UINT64              Granularity
+  )
+{
+  size_t  At = List.size ();
+
+  List.resize (At + 46);
+  List[At]     = 0x8A;
+  List[At + 1] = 43;
+  List[At + 3] = Type;
+  List[At + 5] = Flag;
+  std::memcpy (&List[At + 6], &Granularity, 8);
+  std::memcpy (&List[At + 14], &Minimum, 8);
+  std::memcpy (&List[At + 22], &Maximum, 8);
+}
+
+TEST_F (ProtocolDumpsTest, RootBridgesListTheirResources) {
+  EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL  Bridge = {};
+  Bridge.ParentHandle  = reinterpret_cast<EFI_HANDLE>(static_cast<UINTN>(0xBEE0));
+  Bridge.GetAttributes = FakeBridgeAttributes;
+  Bridge.Configuration = FakeBridgeConfiguration;
+  Bridge.SegmentNumber = 1;
+  Fake.InstallProtocol (Device, &Bridge);
+
+  std::vector<UINT8>  List (1);   // a pad byte, so that the descriptors are unaligned
+  AddQword (List, 2, 0, 0, 0xFF, 0);
+  AddQword (List, 0, 6, 0x80000000, 0xBFFFFFFF, 32);
+  AddQword (List, 1, 3, 0x6000, 0xFFFF, 0);
+  AddQword (List, 0xC0, 1, 0x1000, 0x1FFF, 8);   // a vendor type: no label
+  List.push_back (0x79);                          // the end tag stops the walk
+  List.push_back (0);
+  AddQword (List, 0, 0, 1, 2, 3);
+  gBridgeResources = List.data () + 1;
+
+  const std::u16string  Head = u"  ParentHandle..: %HBEE0%N\r\n"
+                               u"  Segment #.....: %H1%N\r\n";
+  const std::u16string  Attributes = u"  Attributes....: %HC%N\r\n"
+                                     u"  Supports......: %H1F%N\r\n";
+  const std::u16string  Resources =
+    u"   Type  Flag  Base              Limit             Gran\r\n"
+    u"   ====  ====  ================  ================  ===="
+    u"\r\n   BUS : %H00    0000000000000000  00000000000000FF  00%N"
+    u"\r\n   MEM : %H06    0000000080000000  00000000BFFFFFFF  20%N"
+    u"\r\n   IO  : %H03    0000000000006000  000000000000FFFF  00%N"
+    u"%H01    0000000000001000  0000000000001FFF  08%N";
+
+  EXPECT_EQ (Dump (gEfiPciRootBridgeIoProtocolGuid, TRUE), Head + Attributes + Resources);
+  EXPECT_EQ (Dump (gEfiPciRootBridgeIoProtocolGuid, FALSE), u"PciRootBridgeIo");
+
+  gBridgeAttributesStatus = EFI_UNSUPPORTED;
+  gBridgeResources        = nullptr;
+  EXPECT_EQ (Dump (gEfiPciRootBridgeIoProtocolGuid, TRUE), Head);
+  gBridgeAttributesStatus = EFI_SUCCESS;
+}
+
+UINT8  gConfigSpace[256];
+
+EFI_STATUS
+EFIAPI
+FakeConfigRead (
+  IN     EFI_PCI_IO_PROTOCOL        *This,
+  IN     EFI_PCI_IO_PROTOCOL_WIDTH  Width,
+  IN     UINT32                     Offset,
+  IN     UINTN                      Count,
+  IN OUT VOID                       *Buffer
+  )
+{
+  if ((Width != EfiPciIoWidthUint8) || (Offset + Count > sizeof (gConfigSpace))) {
+    return EFI_INVALID_PARAMETER;
+  }
+
+  std::memcpy (Buffer, gConfigSpace + Offset, Count);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS
+EFIAPI
+FakeGetLocation (
+  IN  EFI_PCI_IO_PROTOCOL  *This,
+  OUT UINTN                *SegmentNumber,
+  OUT UINTN                *BusNumber,
+  OUT UINTN                *DeviceNumber,
+  OUT UINTN                *FunctionNumber
+  )
+{
+  *SegmentNumber  = 0;
+  *BusNumber      = 2;
+  *DeviceNumber   = 0x1F;
+  *FunctionNumber = 3;
+  return EFI_SUCCESS;
+}
+
+TEST_F (ProtocolDumpsTest, PciFunctionsShowTheirConfigurationHeader) {
+  EFI_PCI_IO_PROTOCOL  PciIo = {};
+  PciIo.Pci.Read   = FakeConfigRead;
+  PciIo.GetLocation = FakeGetLocation;
+  PciIo.RomSize    = 0x10000;
+  PciIo.RomImage   = reinterpret_cast<VOID *>(static_cast<UINTN>(0xC0000));
+  Fake.InstallProtocol (Device, &PciIo);
+
+  for (size_t Index = 0; Index < sizeof (gConfigSpace); Index++) {
+    gConfigSpace[Index] = static_cast<UINT8>(Index);
+  }
+
+  const UINT8  Identity[] = { 0x86, 0x80, 0x18, 0x29 };
+  std::memcpy (gConfigSpace, Identity, sizeof (Identity));
+  gConfigSpace[9]  = 0x01;
+  gConfigSpace[10] = 0x06;
+  gConfigSpace[11] = 0x0C;
+
+  std::u16string  Expected = u"  Segment #.....: 00\r\n"
+                             u"  Bus #.........: 02\r\n"
+                             u"  Device #......: 1F\r\n"
+                             u"  Function #....: 03\r\n"
+                             u"  ROM Size......: 10000\r\n"
+                             u"  ROM Location..: 000C0000\r\n"
+                             u"  Vendor ID.....: 8086\r\n"
+                             u"  Device ID.....: 2918\r\n"
+                             u"  Class Code....: 01 06 0C\r\n"
+                             u"  Configuration Header :";
+  for (size_t Index = 0; Index < 64; Index++) {
+    char  Byte[3];
+    std::snprintf (Byte, sizeof (Byte), "%02X", gConfigSpace[Index]);
+    if ((Index % 16) == 0) {
+      Expected += u"\r\n       ";
+    }
+
+    Expected += std::u16string (Byte, Byte + 2);
+  }
+
+  EXPECT_EQ (Dump (gEfiPciIoProtocolGuid, TRUE), Expected);
+  EXPECT_EQ (Dump (gEfiPciIoProtocolGuid, FALSE), u"(null)");
+}
+
+// ---------------------------------------------------------------------------
+// USB, debug support, partitions, the supported revision.
+// ---------------------------------------------------------------------------
+
+EFI_STATUS  gInterfaceStatus = EFI_SUCCESS;
+
+EFI_STATUS
+EFIAPI
+FakeInterfaceDescriptor (
+  IN  EFI_USB_IO_PROTOCOL           *This,
+  OUT EFI_USB_INTERFACE_DESCRIPTOR  *InterfaceDescriptor
+  )
+{
+  *InterfaceDescriptor = { 9, 4, 1, 0, 2, 0x08, 0x06, 0x50, 0 };
+  return gInterfaceStatus;
+}
+
+TEST_F (ProtocolDumpsTest, UsbInterfacesShowTheirDescriptor) {
+  EFI_USB_IO_PROTOCOL  UsbIo = {};
+  UsbIo.UsbGetInterfaceDescriptor = FakeInterfaceDescriptor;
+  Fake.InstallProtocol (Device, &UsbIo);
+
+  EXPECT_EQ (Dump (gEfiUsbIoProtocolGuid, TRUE),
+             u"  Interface Number #.....: 01\r\n"
+             u"  Interface Class #......: 08\r\n"
+             u"  Interface Subclass #...: 06\r\n"
+             u"  Interface Protocol #...: 50");
+  EXPECT_EQ (Dump (gEfiUsbIoProtocolGuid, FALSE), u"(null)");
+
+  gInterfaceStatus = EFI_DEVICE_ERROR;
+  EXPECT_EQ (Dump (gEfiUsbIoProtocolGuid, TRUE), u"(null)");
+  gInterfaceStatus = EFI_SUCCESS;
+}
+
+TEST_F (ProtocolDumpsTest, DebugSupportNamesItsInstructionSet) {
+  EFI_DEBUG_SUPPORT_PROTOCOL  Debug = {};
+  Fake.InstallProtocol (Device, &Debug);
+
+  struct {
+    UINT32          Isa;
+    const char16_t  *Expected;
+  } const  Cases[] = {
+    { 0x014C, u"  Isa = IA-32"            },
+    { 0x0200, u"  Isa = IPF"              },
+    { 0x0EBC, u"  Isa = EBC"              },
+    { 0x8664, u"  Unknown (%H0x8664%N)"   },
+    { 0x0001, u"  Unknown (%H0x0001%N)"   },
+  };
+
+  for (const auto &Case : Cases) {
+    Debug.Isa = static_cast<EFI_INSTRUCTION_SET_ARCHITECTURE>(Case.Isa);
+    EXPECT_EQ (Dump (gEfiDebugSupportProtocolGuid, TRUE), Case.Expected);
+  }
+
+  EXPECT_EQ (Dump (gEfiDebugSupportProtocolGuid, FALSE), u"(null)");
+}
+
+TEST_F (ProtocolDumpsTest, PartitionsShowTheirTypeAndSystemFlag) {
+  EFI_PARTITION_INFO_PROTOCOL  Partition = {};
+  Fake.InstallProtocol (Device, &Partition);
+
+  struct {
+    UINT32          Type;
+    UINT8           System;
+    const char16_t  *Expected;
+  } const  Cases[] = {
+    { 0, 0, u"  Partition Type       : Other\r\n  EFI System Partition : No"  },
+    { 1, 1, u"  Partition Type       : MBR\r\n  EFI System Partition : Yes"   },
+    { 2, 2, u"  Partition Type       : GPT\r\n  EFI System Partition : No"    },
+    { 3, 1, u"(null)"                                                          },
+  };
+
+  for (const auto &Case : Cases) {
+    Partition.Type   = Case.Type;
+    Partition.System = Case.System;
+    EXPECT_EQ (Dump (gEfiPartitionInfoProtocolGuid, TRUE), Case.Expected);
+  }
+
+  EXPECT_EQ (Dump (gEfiPartitionInfoProtocolGuid, FALSE), u"(null)");
+}
+
+TEST_F (ProtocolDumpsTest, SupportedRevisionIsShownInBothForms) {
+  EFI_SUPPORTED_EFI_SPEC_VERSION  Version = { 0x0002000A };
+  Fake.InstallProtocol (Device, &Version);
+
+  EXPECT_EQ (Dump (gEfiSupportedEfiSpecVersionGuid, TRUE), u"0x0002000A");
+  EXPECT_EQ (Dump (gEfiSupportedEfiSpecVersionGuid, FALSE), u"0x0002000A");
+}
+
+// ---------------------------------------------------------------------------
+// EDID and driver overrides.
+// ---------------------------------------------------------------------------
+
+TEST_F (ProtocolDumpsTest, EdidBlocksAreDumpedWhenTheyHaveBytes) {
+  UINT8                         Bytes[20] = { 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 'A', 'B' };
+  EFI_EDID_DISCOVERED_PROTOCOL  Discovered = { sizeof (Bytes), Bytes };
+  EFI_EDID_ACTIVE_PROTOCOL      Active     = { 0, nullptr };
+  Fake.InstallProtocol (Device, &Discovered);
+  Fake.InstallProtocol (Device, &Active);
+
+  CHAR16          *HexDump = HexDumpAppendToString (nullptr, 4, 0, sizeof (Bytes), Bytes);
+  std::u16string  Rows (HexDump);
+  PoolFree (HexDump);
+
+  EXPECT_EQ (Dump (gEfiEdidDiscoveredProtocolGuid, TRUE),
+             u"  EDID Discovered Size : %H0x00000014%N\r\n  EDID Discovered Data :\r\n" + Rows);
+  EXPECT_EQ (Dump (gEfiEdidActiveProtocolGuid, TRUE), u"  EDID Active Size : %H0x00000000%N\r\n");
+  EXPECT_EQ (Dump (gEfiEdidDiscoveredProtocolGuid, FALSE), u"EDIDDiscovered");
+  EXPECT_EQ (Dump (gEfiEdidActiveProtocolGuid, FALSE), u"EDIDActive");
+}
+
+std::vector<EFI_HANDLE>  gOverrideDrivers;
+
+EFI_STATUS
+EFIAPI
+FakeGetDriver (
+  IN     EFI_BUS_SPECIFIC_DRIVER_OVERRIDE_PROTOCOL  *This,
+  IN OUT EFI_HANDLE                                 *DriverImageHandle
+  )
+{
+  size_t  Next = 0;
+
+  if (*DriverImageHandle != nullptr) {
+    while ((Next < gOverrideDrivers.size ()) && (gOverrideDrivers[Next] != *DriverImageHandle)) {
+      Next++;
+    }
+
+    Next++;
+  }
+
+  if (Next >= gOverrideDrivers.size ()) {
+    return EFI_NOT_FOUND;
+  }
+
+  *DriverImageHandle = gOverrideDrivers[Next];
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS
+EFIAPI
+RepeatFirstDriver (
+  IN     EFI_BUS_SPECIFIC_DRIVER_OVERRIDE_PROTOCOL  *This,
+  IN OUT EFI_HANDLE                                 *DriverImageHandle
+  )
+{
+  *DriverImageHandle = gOverrideDrivers[0];
+  return EFI_SUCCESS;
+}
+
+TEST_F (ProtocolDumpsTest, DriverOverridesListEachDriverOnce) {
+  EFI_LOADED_IMAGE_PROTOCOL                  Loaded   = {};
+  EFI_BUS_SPECIFIC_DRIVER_OVERRIDE_PROTOCOL  Override = { FakeGetDriver };
+  Loaded.FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(mPath);
+  Fake.InstallProtocol (Device, &Override);
+
+  gOverrideDrivers = { Fake.CreateHandle (), Fake.CreateHandle () };
+  Fake.InstallProtocol (gOverrideDrivers[0], &Loaded);
+  Fake.InstallProtocol (gOverrideDrivers[1], &Loaded);
+  gPathText = u"\\Rom.efi";
+
+  char  Numbers[40];
+  std::snprintf (Numbers, sizeof (Numbers), "%02X %02X", static_cast<unsigned>(HandleToIndex (gOverrideDrivers[0])),
+                 static_cast<unsigned>(HandleToIndex (gOverrideDrivers[1])));
+  const std::u16string  First (Numbers, Numbers + 2);
+  const std::u16string  Second (Numbers + 3, Numbers + 5);
+
+  EXPECT_EQ (Dump (gEfiBusSpecificDriverOverrideProtocolGuid, TRUE),
+             u"     Drv[" + First + u"] File:%H\\Rom.efi%N\r\n     Drv[" + Second + u"] File:%H\\Rom.efi%N");
+  EXPECT_EQ (Dump (gEfiBusSpecificDriverOverrideProtocolGuid, FALSE), u"(null)");
+
+  // A bus that keeps giving the same driver does not hang the dump.
+  Override.GetDriver = RepeatFirstDriver;
+  EXPECT_EQ (Dump (gEfiBusSpecificDriverOverrideProtocolGuid, TRUE), u"     Drv[" + First + u"] File:%H\\Rom.efi%N");
+
+  gOverrideDrivers.clear ();
+  Override.GetDriver = FakeGetDriver;
+  EXPECT_EQ (Dump (gEfiBusSpecificDriverOverrideProtocolGuid, TRUE), u"");
+}
+
+// ---------------------------------------------------------------------------
+// Firmware management.
+// ---------------------------------------------------------------------------
+
+struct FAKE_FIRMWARE {
+  UINT32                                      Version;
+  std::vector<EFI_FIRMWARE_IMAGE_DESCRIPTOR>  Images;
+  UINTN                                       Stride;
+};
+
+FAKE_FIRMWARE  gFirmware;
+
+EFI_STATUS
+EFIAPI
+FakeGetImageInfo (
+  IN     EFI_FIRMWARE_MANAGEMENT_PROTOCOL  *This,
+  IN OUT UINTN                             *ImageInfoSize,
+  IN OUT EFI_FIRMWARE_IMAGE_DESCRIPTOR     *ImageInfo,
+  OUT    UINT32                            *DescriptorVersion,
+  OUT    UINT8                             *DescriptorCount,
+  OUT    UINTN                             *DescriptorSize,
+  OUT    UINT32                            *PackageVersion,
+  OUT    CHAR16                            **PackageVersionName
+  )
+{
+  UINTN  Needed = gFirmware.Images.size () * gFirmware.Stride;
+
+  if (*ImageInfoSize < Needed) {
+    *ImageInfoSize = Needed;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+
+  for (size_t Index = 0; Index < gFirmware.Images.size (); Index++) {
+    std::memcpy (reinterpret_cast<UINT8 *>(ImageInfo) + Index * gFirmware.Stride, &gFirmware.Images[Index], gFirmware.Stride);
+  }
+
+  *ImageInfoSize      = Needed;
+  *DescriptorVersion  = gFirmware.Version;
+  *DescriptorCount    = static_cast<UINT8>(gFirmware.Images.size ());
+  *DescriptorSize     = gFirmware.Stride;
+  *PackageVersion     = 0x00010002;
+  *PackageVersionName = static_cast<CHAR16 *>(PoolAllocCopy (sizeof (u"Pkg 1.2"), u"Pkg 1.2"));
+  return EFI_SUCCESS;
+}
+
+TEST_F (ProtocolDumpsTest, FirmwareImagesAreListedByDescriptorVersion) {
+  EFI_FIRMWARE_MANAGEMENT_PROTOCOL  Fmp = {};
+  Fmp.GetImageInfo = FakeGetImageInfo;
+  Fake.InstallProtocol (Device, &Fmp);
+
+  EFI_FIRMWARE_IMAGE_DESCRIPTOR  Image = {};
+  Image.ImageTypeId                 = kNamelessGuid;
+  Image.ImageId                     = 0x1122334455667788ULL;
+  Image.ImageIdName                 = const_cast<CHAR16 *>(u"Main");
+  Image.Version                     = 7;
+  Image.VersionName                 = const_cast<CHAR16 *>(u"v7");
+  Image.Size                        = 0x200000;
+  Image.AttributesSupported         = 0x1F;
+  Image.Compatibilities             = 1;
+  Image.LowestSupportedImageVersion = 5;
+  Image.LastAttemptVersion          = 6;
+  Image.LastAttemptStatus           = 1;
+  Image.HardwareInstance            = 9;
+
+  auto  Header = [] (size_t Size, UINT32 Version, UINT32 Count, size_t Stride) {
+    char  Text[400];
+    std::snprintf (Text, sizeof (Text),
+                   "  ImageInfoSize: %%H0x%016zX%%N\r\n  DescriptorVersion: %%H%u%%N\r\n  DescriptorCount : %%H%u%%N\r\n"
+                   "  DescriptorSize : %%H0x%zX%%N\r\n  PackageVersion : %%H0x00010002%%N\r\n  PackageVersionName : %%HPkg 1.2%%N\r\n",
+                   Size, Version, Count, Stride);
+    return std::u16string (Text, Text + std::strlen (Text));
+  };
+  auto  Block = [] (unsigned Index, unsigned ImageIndex, const std::u16string &Attributes,
+                   const std::u16string &ImageId = u"1122334455667788") {
+    char  Text[40];
+    std::snprintf (Text, sizeof (Text), "%u%%N]:\r\n", Index);
+    std::u16string  Number (Text, Text + std::strlen (Text));
+    std::snprintf (Text, sizeof (Text), "%u", ImageIndex);
+    return u"  ImageInfo[%H" + Number +
+           u"  =============\r\n"
+           u"    ImageIndex                  : %H" + std::u16string (Text, Text + std::strlen (Text)) + u"%N\r\n"
+           u"    ImageTypeId                 : %H7A6B5C4D-3E2F-4A1B-9C8D-7E6F5A4B3C2D%N\r\n"
+           u"    ImageId                     : %H" + ImageId + u"%N\r\n"
+           u"    ImageIdName                 : %HMain%N\r\n"
+           u"    Version                     : %H0x00000007%N\r\n"
+           u"    VersionName                 : %Hv7%N\r\n"
+           u"    Size                        : %H0x0000000000200000%N\r\n"
+           u"    AttributesSupported         : %H0x000000000000001F%N\r\n"
+           u"    AttributesSetting           : %H" + Attributes + u"%N\r\n"
+           u"    Compatibilities             : %H0x0000000000000001%N\r\n";
+  };
+  const std::u16string  Lowest = u"    LowestSupportedImageVersion : %H0x00000005%N\r\n";
+  const std::u16string  Last   = u"    LastAttemptVersion          : %H0x00000006%N\r\n"
+                                 u"    LastAttemptStatus           : %H0x00000001%N\r\n"
+                                 u"    HardwareInstance            : %H0x00000009%N\r\n";
+  const std::u16string  NotUnique = u"  The ImageId value for each Firmware Image is not unique.\r\n";
+
+  // Two images of one ImageId, addressed by indexes 1 and 2.
+  EFI_FIRMWARE_IMAGE_DESCRIPTOR  Second = Image;
+  Image.ImageIndex         = 1;
+  Image.AttributesSetting  = 0;
+  Second.ImageIndex        = 2;
+  Second.AttributesSetting = IMAGE_ATTRIBUTE_IMAGE_UPDATABLE | IMAGE_ATTRIBUTE_IN_USE | IMAGE_ATTRIBUTE_UEFI_IMAGE;
+  const std::u16string  SecondAttributes = u"( IMAGE_ATTRIBUTE_IMAGE_UPDATABLE IMAGE_ATTRIBUTE_IN_USE IMAGE_ATTRIBUTE_UEFI_IMAGE )";
+
+  struct {
+    UINT32          Version;
+    UINTN           Stride;
+    std::u16string  Extra;
+  } const  Cases[] = {
+    { 1, 88,  u""            },
+    { 2, 96,  Lowest         },
+    { 3, 112, Lowest + Last  },
+    { 4, 120, Lowest + Last  },
+  };
+
+  for (const auto &Case : Cases) {
+    gFirmware = { Case.Version, { Image, Second }, Case.Stride };
+    EXPECT_EQ (Dump (gEfiFirmwareManagementProtocolGuid, TRUE),
+               Header (2 * Case.Stride, Case.Version, 2, Case.Stride) + Block (0, 1, u"None") + Case.Extra +
+               Block (1, 2, SecondAttributes) + Case.Extra + NotUnique)
+      << Case.Version;
+  }
+
+  // Unique ids, or ids that are not used for addressing, are not reported.
+  Second.ImageId = 1;
+  gFirmware      = { 4, { Image, Second }, 120 };
+  EXPECT_EQ (Dump (gEfiFirmwareManagementProtocolGuid, TRUE),
+             Header (240, 4, 2, 120) + Block (0, 1, u"None") + Lowest + Last + Block (1, 2, SecondAttributes, u"0000000000000001") +
+             Lowest + Last);
+  Image.ImageIndex  = 0;
+  Second            = Image;
+  gFirmware         = { 4, { Image, Second }, 120 };
+  EXPECT_EQ (Dump (gEfiFirmwareManagementProtocolGuid, TRUE),
+             Header (240, 4, 2, 120) + Block (0, 0, u"None") + Lowest + Last + Block (1, 0, u"None") + Lowest + Last);
+
+  gFirmware = { 5, { Image }, 120 };
+  EXPECT_EQ (Dump (gEfiFirmwareManagementProtocolGuid, TRUE), u"(null)");
+  EXPECT_EQ (Dump (gEfiFirmwareManagementProtocolGuid, FALSE), u"FirmwareManagement");
+  gFirmware = {};
 }
 
 } // namespace

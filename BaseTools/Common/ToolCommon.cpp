@@ -1,19 +1,33 @@
 /** @file
-  Reading and writing whole files for the volume and flash tools.
+  What every build tool needs (see ToolCommon.h).
 **/
 
-#include "HostFile.h"
-
-#include "FvError.h"
+#include "ToolCommon.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-namespace FirmwareVolume {
+namespace BaseTools {
+
+std::string
+Hex (
+  uint64_t  Value
+  )
+{
+  static constexpr char  kDigits[] = "0123456789ABCDEF";
+  std::string            Digits;
+
+  do {
+    Digits.insert (Digits.begin (), kDigits[Value & 0xF]);
+    Value >>= 4;
+  } while (Value != 0);
+
+  return "0x" + Digits;
+}
 
 std::vector<uint8_t>
-ReadHostFile (
+ReadToolFile (
   const std::string  &Path,
   uint64_t           MaxSize
   )
@@ -22,23 +36,23 @@ ReadHostFile (
   uint64_t         Size = std::filesystem::file_size (Path, Error);
 
   if (Error) {
-    throw FvBuildError (Path + ": cannot read it (" + Error.message () + ")");
+    throw ToolError (Path + ": cannot read it (" + Error.message () + ")");
   }
 
   if (Size > MaxSize) {
-    throw FvBuildError (Path + ": it is larger than " + Hex (MaxSize) + " bytes");
+    throw ToolError (Path + ": it is larger than " + Hex (MaxSize) + " bytes");
   }
 
   std::ifstream  File (Path, std::ios::binary);
   if (!File) {
-    throw FvBuildError (Path + ": cannot open it");
+    throw ToolError (Path + ": cannot open it");
   }
 
   return std::vector<uint8_t> (std::istreambuf_iterator<char> (File), std::istreambuf_iterator<char> ());
 }
 
 void
-WriteHostFile (
+WriteToolFile (
   const std::string           &Path,
   const std::vector<uint8_t>  &Bytes
   )
@@ -51,10 +65,10 @@ WriteHostFile (
   if (!File) {
     std::error_code  Ignored;
     std::filesystem::remove (Temporary, Ignored);
-    throw FvBuildError ("cannot write " + Path);
+    throw ToolError ("cannot write " + Path);
   }
 
   std::filesystem::rename (Temporary, Path);
 }
 
-} // namespace FirmwareVolume
+} // namespace BaseTools
