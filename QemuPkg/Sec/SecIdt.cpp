@@ -7,6 +7,8 @@
 
 #include "Sec.h"
 
+#include <Library/MachineLib.h>
+
 #include <QemuPlatform.h>
 
 namespace {
@@ -36,12 +38,6 @@ struct SEC_IDT_TABLE {
 static_assert (OFFSET_OF (SEC_IDT_TABLE, PeiServices) + sizeof (UINT32) == OFFSET_OF (SEC_IDT_TABLE, Gates));
 static_assert (sizeof (SEC_IDT_TABLE) == 8 + 32 * 8);
 
-struct [[gnu::packed]] IA32_DESCRIPTOR {
-  UINT16    Limit;
-  UINT32    Base;
-};
-static_assert (sizeof (IA32_DESCRIPTOR) == 6);
-
 //
 // In .bss, which the SEC linker script places in temporary RAM.
 //
@@ -62,9 +58,9 @@ SecInstallIdt (
   VOID
   )
 {
-  IA32_DESCRIPTOR  Descriptor;
-  UINT32           Handler;
-  UINT32           Vector;
+  MACHINE_DESCRIPTOR_REGISTER  Descriptor;
+  UINT32                       Handler;
+  UINT32                       Vector;
 
   for (Vector = 0; Vector < kExceptionCount; Vector++) {
     Handler = static_cast<UINT32>(reinterpret_cast<UINTN>(SecExceptionStubs)) + Vector * kExceptionStubSize;
@@ -80,5 +76,5 @@ SecInstallIdt (
   mIdtTable.PeiServices = 0;
   Descriptor.Limit      = static_cast<UINT16>(sizeof (mIdtTable.Gates) - 1);
   Descriptor.Base       = static_cast<UINT32>(SecIdtBase ());
-  asm volatile ("lidt %0" : : "m" (Descriptor));
+  MachineWriteIdtr (&Descriptor);
 }

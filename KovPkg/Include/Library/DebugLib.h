@@ -46,6 +46,15 @@ DebugPrintToPort (
   ...
   );
 
+/// Writes "ASSERT file(line): text" (formatted in a 256-byte buffer) to the
+/// debug port when the port is present.
+VOID
+DebugWriteAssertion (
+  IN CONST CHAR8  *FileName,
+  IN UINTN        LineNumber,
+  IN CONST CHAR8  *Description
+  );
+
 /// Writes "ASSERT file(line): text" to the debug port, then executes a
 /// breakpoint.  Never returns.
 [[noreturn]]

@@ -27,6 +27,9 @@ typedef struct {
   // usually throws from here so that the code under test is left.
   VOID (*Breakpoint)(VOID *Context);
   VOID (*DeadLoop)(VOID *Context);
+  // Called for the pause instruction of a spin loop; a test model throws
+  // from here to leave a spin that would otherwise never end.
+  VOID (*Pause)(VOID *Context);
   VOID      *Context;
 } MACHINE_MODEL;
 

@@ -70,7 +70,7 @@ DebugPrintToPort (
 }
 
 VOID
-AssertionStop (
+DebugWriteAssertion (
   IN CONST CHAR8  *FileName,
   IN UINTN        LineNumber,
   IN CONST CHAR8  *Description
@@ -86,7 +86,16 @@ AssertionStop (
   if (DebugPortPresent ()) {
     PortWriteBlock8 (DEBUG_PORT, Length, reinterpret_cast<UINT8 *>(Buffer));
   }
+}
 
+VOID
+AssertionStop (
+  IN CONST CHAR8  *FileName,
+  IN UINTN        LineNumber,
+  IN CONST CHAR8  *Description
+  )
+{
+  DebugWriteAssertion (FileName, LineNumber, Description);
   MachineBreakpoint ();
   MachineDeadLoop ();
 }

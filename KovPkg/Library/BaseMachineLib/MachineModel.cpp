@@ -219,6 +219,9 @@ MachinePause (
   VOID
   )
 {
+  if ((mModel != nullptr) && (mModel->Pause != nullptr)) {
+    mModel->Pause (mModel->Context);
+  }
 }
 
 VOID

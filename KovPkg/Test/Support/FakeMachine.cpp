@@ -36,6 +36,7 @@ FakeMachine::FakeMachine ()
   mModel.WriteMsr        = &FakeMachine::WriteMsr;
   mModel.Breakpoint      = &FakeMachine::Trap;
   mModel.DeadLoop        = &FakeMachine::Trap;
+  mModel.Pause           = &FakeMachine::Trap;
   mModel.Context         = this;
   mPrevious              = MachineModelInstall (&mModel);
   Reset ();

@@ -21,7 +21,8 @@
 
 namespace Kov::Test {
 
-/// Thrown by the breakpoint (and a dead loop) of the fake machine.
+/// Thrown by the breakpoint, a dead loop and the pause of a spin loop of the
+/// fake machine.
 struct AssertionTrap {
   std::string    Report;     // the assertion line written to the debug port
 };
