@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <PoolText.h>
 
 namespace {
 
@@ -52,15 +53,7 @@ protected:
     const char      *Language
     )
   {
-    EFI_STRING  Text = HiiFetchString (Handle, StringId, Language);
-
-    if (Text == nullptr) {
-      return u"(null)";
-    }
-
-    std::u16string  Result (Text);
-    PoolFree (Text);
-    return Result;
+    return ::Kov::Test::TakePoolText (HiiFetchString (Handle, StringId, Language));
   }
 };
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <PoolText.h>
 
 namespace HandleParsingTest {
 namespace {
@@ -167,15 +168,7 @@ protected:
     BOOLEAN         Verbose
     )
   {
-    CHAR16  *Text = DumpProtocolOfHandle (Device, &Guid, Verbose);
-
-    if (Text == nullptr) {
-      return u"(null)";
-    }
-
-    std::u16string  Result (Text);
-    PoolFree (Text);
-    return Result;
+    return ::Kov::Test::TakePoolText (DumpProtocolOfHandle (Device, &Guid, Verbose));
   }
 
   UINT8                  mPath[4]  = { END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0 };

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <PoolText.h>
 
 namespace HandleParsingTest {
 
@@ -60,15 +61,7 @@ protected:
     const EFI_GUID  &Guid
     )
   {
-    CHAR16  *Name = GuidToNameString (&Guid, nullptr);
-
-    if (Name == nullptr) {
-      return u"(null)";
-    }
-
-    std::u16string  Result (Name);
-    PoolFree (Name);
-    return Result;
+    return ::Kov::Test::TakePoolText (GuidToNameString (&Guid, nullptr));
   }
 
   UINTN
