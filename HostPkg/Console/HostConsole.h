@@ -42,8 +42,10 @@
     Events.Hooks ().WaitForInput = [&] (UINT64 Timeout) { return Console->WaitForInput (Timeout); };
 
   It calls Poll () from a periodic timer of its own (every few
-  milliseconds), so that keys, and their notifications such as the shell's
-  Ctrl-C, arrive while an image runs without reading keys.
+  milliseconds), and on the virtual clock also whenever an image checks an
+  event (EventHooks::Polling: a polling loop lets no virtual time pass), so
+  that keys, and their notifications such as the shell's Ctrl-C, arrive
+  while an image runs without reading keys.
   InputExhausted () tells it that a waiting image will never get another
   key (the moment for WaitNeverEnds to end the run).  At the end of the
   run it reports LeftoverKeyNotifies () and, with --screen, SaveScreen ().

@@ -8,6 +8,7 @@
 #define HOST_CORE_PE_COFF_FORMAT_H_
 
 #include <Base.h>
+#include <IndustryStandard/PeImage.h>
 
 namespace Kov::Host {
 
@@ -43,88 +44,16 @@ inline constexpr UINT16  kImageRelBasedDir64    = 10;
 
 inline constexpr UINT32  kImageMaxSections = 96;
 
-typedef struct {
-  UINT16    e_magic;
-  UINT16    e_unused[29];
-  UINT32    e_lfanew;
-} IMAGE_DOS_HEADER;
-
-typedef struct {
-  UINT16    Machine;
-  UINT16    NumberOfSections;
-  UINT32    TimeDateStamp;
-  UINT32    PointerToSymbolTable;
-  UINT32    NumberOfSymbols;
-  UINT16    SizeOfOptionalHeader;
-  UINT16    Characteristics;
-} IMAGE_FILE_HEADER;
-
-typedef struct {
-  UINT32    VirtualAddress;
-  UINT32    Size;
-} IMAGE_DATA_DIRECTORY;
-
-typedef struct {
-  UINT16                  Magic;
-  UINT8                   MajorLinkerVersion;
-  UINT8                   MinorLinkerVersion;
-  UINT32                  SizeOfCode;
-  UINT32                  SizeOfInitializedData;
-  UINT32                  SizeOfUninitializedData;
-  UINT32                  AddressOfEntryPoint;
-  UINT32                  BaseOfCode;
-  UINT64                  ImageBase;
-  UINT32                  SectionAlignment;
-  UINT32                  FileAlignment;
-  UINT16                  MajorOperatingSystemVersion;
-  UINT16                  MinorOperatingSystemVersion;
-  UINT16                  MajorImageVersion;
-  UINT16                  MinorImageVersion;
-  UINT16                  MajorSubsystemVersion;
-  UINT16                  MinorSubsystemVersion;
-  UINT32                  Win32VersionValue;
-  UINT32                  SizeOfImage;
-  UINT32                  SizeOfHeaders;
-  UINT32                  CheckSum;
-  UINT16                  Subsystem;
-  UINT16                  DllCharacteristics;
-  UINT64                  SizeOfStackReserve;
-  UINT64                  SizeOfStackCommit;
-  UINT64                  SizeOfHeapReserve;
-  UINT64                  SizeOfHeapCommit;
-  UINT32                  LoaderFlags;
-  UINT32                  NumberOfRvaAndSizes;
-  IMAGE_DATA_DIRECTORY    DataDirectory[kImageNumberOfDirectoryEntries];
-} IMAGE_OPTIONAL_HEADER64;
-
-typedef struct {
-  UINT8     Name[8];
-  UINT32    VirtualSize;
-  UINT32    VirtualAddress;
-  UINT32    SizeOfRawData;
-  UINT32    PointerToRawData;
-  UINT32    PointerToRelocations;
-  UINT32    PointerToLinenumbers;
-  UINT16    NumberOfRelocations;
-  UINT16    NumberOfLinenumbers;
-  UINT32    Characteristics;
-} IMAGE_SECTION_HEADER;
-
-typedef struct {
-  UINT32    VirtualAddress;
-  UINT32    SizeOfBlock;
-} IMAGE_BASE_RELOCATION;
-
-static_assert (sizeof (IMAGE_DOS_HEADER) == 64 && OFFSET_OF (IMAGE_DOS_HEADER, e_lfanew) == 60, "IMAGE_DOS_HEADER layout");
-static_assert (sizeof (IMAGE_FILE_HEADER) == 20, "IMAGE_FILE_HEADER layout");
-static_assert (OFFSET_OF (IMAGE_OPTIONAL_HEADER64, ImageBase) == 24, "IMAGE_OPTIONAL_HEADER64 layout");
-static_assert (OFFSET_OF (IMAGE_OPTIONAL_HEADER64, SizeOfImage) == 56, "IMAGE_OPTIONAL_HEADER64 layout");
-static_assert (OFFSET_OF (IMAGE_OPTIONAL_HEADER64, Subsystem) == 68, "IMAGE_OPTIONAL_HEADER64 layout");
-static_assert (OFFSET_OF (IMAGE_OPTIONAL_HEADER64, NumberOfRvaAndSizes) == 108, "IMAGE_OPTIONAL_HEADER64 layout");
-static_assert (OFFSET_OF (IMAGE_OPTIONAL_HEADER64, DataDirectory) == 112, "IMAGE_OPTIONAL_HEADER64 layout");
-static_assert (sizeof (IMAGE_OPTIONAL_HEADER64) == 240, "IMAGE_OPTIONAL_HEADER64 layout");
-static_assert (sizeof (IMAGE_SECTION_HEADER) == 40, "IMAGE_SECTION_HEADER layout");
-static_assert (sizeof (IMAGE_BASE_RELOCATION) == 8, "IMAGE_BASE_RELOCATION layout");
+//
+// The records are the firmware's own (IndustryStandard/PeImage.h), under
+// the names this loader has always used.
+//
+using IMAGE_DOS_HEADER        = EFI_IMAGE_DOS_HEADER;
+using IMAGE_FILE_HEADER       = EFI_IMAGE_FILE_HEADER;
+using IMAGE_DATA_DIRECTORY    = EFI_IMAGE_DATA_DIRECTORY;
+using IMAGE_OPTIONAL_HEADER64 = EFI_IMAGE_OPTIONAL_HEADER64;
+using IMAGE_SECTION_HEADER    = EFI_IMAGE_SECTION_HEADER;
+using IMAGE_BASE_RELOCATION   = EFI_IMAGE_BASE_RELOCATION;
 
 /// The PE signature and file header that follow the DOS header.
 inline constexpr UINT32  kImageNtHeadersSize = 4 + sizeof (IMAGE_FILE_HEADER);

@@ -116,6 +116,10 @@ EventService::CheckEvent (
   IN EFI_EVENT  Event
   )
 {
+  if (mHooks.Polling) {
+    mHooks.Polling ();
+  }
+
   EVENT_RECORD  *Record = Find (Event);
 
   if ((Record == nullptr) || Record->NotifySignal) {

@@ -205,6 +205,12 @@ struct EventHooks {
   /// Told of every event that closes, after it closed (the handle
   /// database ends the protocol notifications registered with it).
   std::function<void (EFI_EVENT Event)>         EventClosed = {};
+
+  /// Called by CheckEvent before it looks at the event.  An image that
+  /// polls an event (the shell its break event, while a command runs) lets
+  /// no virtual time pass, so no timer would deliver input meanwhile; here
+  /// the platform delivers what has arrived, as an interrupt would have.
+  std::function<void ()>                        Polling = {};
 };
 
 /// An open event, for the platform's reports.

@@ -114,4 +114,10 @@ HiiDatabase::PackageListCount () const
   return mRecords->Store.PackageListCount ();
 }
 
+std::vector<HII_PACKAGE_LIST_ENTRY>
+HiiDatabase::PackageLists () const
+{
+  return mRecords->Store.PackageLists ();
+}
+
 } // namespace Kov::Host

@@ -9,6 +9,7 @@
 #define KOV_HOST_HII_STORE_H_
 
 #include "HiiStringPackage.h"
+#include "HostHiiDatabase.h"
 
 #include <Protocol/HiiDatabase.h>
 #include <Protocol/HiiString.h>
@@ -203,6 +204,18 @@ public:
   PackageListCount () const
   {
     return mLists.size ();
+  }
+
+  std::vector<HII_PACKAGE_LIST_ENTRY>
+  PackageLists () const
+  {
+    std::vector<HII_PACKAGE_LIST_ENTRY>  Lists;
+
+    for (const auto &[Handle, List] : mLists) {
+      Lists.push_back ({ List.Guid, List.DriverHandle });
+    }
+
+    return Lists;
   }
 
 private:

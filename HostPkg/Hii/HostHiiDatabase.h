@@ -35,8 +35,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace Kov::Host {
+
+/// A package list registered now, as the platform's reports name it.
+struct HII_PACKAGE_LIST_ENTRY {
+  EFI_GUID      Guid;
+  EFI_HANDLE    DriverHandle;
+};
 
 class HiiDatabase {
 public:
@@ -56,6 +63,10 @@ public:
   /// Number of package lists registered now (for the platform's reports).
   size_t
   PackageListCount () const;
+
+  /// The package lists registered now, in the order of their HII handles.
+  std::vector<HII_PACKAGE_LIST_ENTRY>
+  PackageLists () const;
 
 private:
   struct Records;

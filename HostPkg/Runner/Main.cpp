@@ -8,6 +8,25 @@
 
 #include <cstdio>
 
+//
+// A fault the sanitizers find in the platform ends the run with a code of
+// the platform's own, never with one an application could have returned.
+//
+#define HOST_SANITIZER_OPTIONS  "exitcode=198"
+static_assert (Kov::Host::HostExitSanitizer == 198);
+
+extern "C" const char *
+__asan_default_options ()
+{
+  return HOST_SANITIZER_OPTIONS;
+}
+
+extern "C" const char *
+__ubsan_default_options ()
+{
+  return HOST_SANITIZER_OPTIONS;
+}
+
 int
 main (
   int   argc,

@@ -150,14 +150,14 @@ RunnerPlatform::RunImages ()
 
   if (EFI_ERROR (Status)) {
     Say (Name + " returned " + StatusText (Status));
-    return HostExitImageError;
+  } else if (Status != EFI_SUCCESS) {
+    //
+    // A shell returns a script's exit code as such a value.
+    //
+    Say (Name + " returned the value " + std::to_string (Status));
   }
 
-  if (Status != EFI_SUCCESS) {
-    Say (Name + " returned the warning " + StatusText (Status));
-  }
-
-  return HostExitSuccess;
+  return ApplicationExitCode (Status);
 }
 
 int
@@ -177,7 +177,7 @@ RunnerPlatform::Finish (
   }
 
   mConsole->Close ();
-  if (mOptions.Strict && (Report.Leftovers != 0) && (ExitCode == HostExitSuccess)) {
+  if (mOptions.Strict && (Report.Leftovers != 0) && IsApplicationExitCode (ExitCode)) {
     Say ("--strict: " + std::to_string (Report.Leftovers) + " leftover(s)");
     return HostExitLeftovers;
   }

@@ -18,6 +18,40 @@ constexpr size_t  kMaxListedBlocks = 8;
 
 } // namespace
 
+VOID
+RunnerPlatform::ReportConsoles (
+  RUN_REPORT  &Report
+  )
+{
+  //
+  // An image that replaced a console of the system table must have put
+  // the platform's back, with the table's CRC made valid again.
+  //
+  EFI_SYSTEM_TABLE  *Table = mFirmware->SystemTable ();
+  const struct {
+    const char    *Name;
+    bool          Restored;
+  } kConsoleFields[] = {
+    { "ConIn", (Table->ConsoleInHandle == mConsoles.ConsoleInHandle) && (Table->ConIn == mConsoles.ConIn) },
+    { "ConOut", (Table->ConsoleOutHandle == mConsoles.ConsoleOutHandle) && (Table->ConOut == mConsoles.ConOut) },
+    { "StdErr", (Table->StandardErrorHandle == mConsoles.StandardErrorHandle) && (Table->StdErr == mConsoles.StdErr) },
+  };
+
+  for (const auto &Field : kConsoleFields) {
+    if (!Field.Restored) {
+      Report.Lines.push_back (std::string ("the system table's ") + Field.Name + " is not the platform's console");
+      Report.Leftovers++;
+    }
+  }
+
+  EFI_SYSTEM_TABLE  Copy = *Table;
+  Copy.Hdr.CRC32 = 0;
+  if (Crc32 (&Copy, sizeof (Copy)) != Table->Hdr.CRC32) {
+    Report.Lines.push_back ("the system table's CRC is wrong");
+    Report.Leftovers++;
+  }
+}
+
 RUN_REPORT
 RunnerPlatform::CollectReport ()
 {
@@ -67,6 +101,22 @@ RunnerPlatform::CollectReport ()
                               " event(s) open; they were closed when it was unloaded");
       Report.Leftovers += Image.EventsLeftOpen;
     }
+  }
+
+  for (const HII_PACKAGE_LIST_ENTRY &List : mHii->PackageLists ()) {
+    if ((List.DriverHandle == nullptr) || !mFirmware->IsImage (List.DriverHandle)) {
+      Report.Lines.push_back ("HII package list " + GuidText (List.Guid) + " of " +
+                              mFirmware->ImageName (List.DriverHandle) + " is still registered");
+      Report.Leftovers++;
+    }
+  }
+
+  //
+  // A run that ends inside an image leaves the consoles as that image had
+  // them.
+  //
+  if (mFirmware->CurrentImage () == nullptr) {
+    ReportConsoles (Report);
   }
 
   for (const std::string &Notify : mConsole->LeftoverKeyNotifies ()) {

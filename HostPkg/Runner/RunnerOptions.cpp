@@ -104,7 +104,8 @@ Definitions ()
         O.Console = CONSOLE_CHOICE::Terminal;
         return true;
       } },
-    { "--strict", nullptr, "fail the run when an image leaves memory, protocols, events or key notifications behind",
+    { "--strict", nullptr, "fail the run when an image leaves memory, protocols, events, HII package lists or key\n"
+      "                            notifications behind, or does not put back a console of the system table",
       [] (RUNNER_OPTIONS &O, const std::string &, std::string &) {
         O.Strict = true;
         return true;
@@ -247,7 +248,10 @@ std::string
 RunnerUsage ()
 {
   std::string  Text = "usage: vorl-host [OPTION]... APP.efi [ARGS...]\n"
-                      "Runs APP.efi (and the drivers given) on the test platform.\n\n";
+                      "Runs APP.efi (and the drivers given) on the test platform.  An image inside a --fs folder is\n"
+                      "loaded through that volume (its device is the volume); any other comes from a launch device\n"
+                      "of the platform's, a vendor hardware path that is no file system.  ARGS become its load\n"
+                      "options, after its file name.\n\n";
 
   for (const OPTION_DEFINITION &Definition : Definitions ()) {
     std::string  Left = std::string ("  ") + Definition.Name;
@@ -260,9 +264,17 @@ RunnerUsage ()
   }
 
   return Text +
-         "\nExit status: 0 when APP returns EFI_SUCCESS (or a warning); 1 when the platform cannot run it; 2 when it\n"
-         "returns an error; 3 at an assertion; 4 at hlt; 5 after ResetSystem; 6 when it waits for a key that will\n"
-         "never come; 7 with --strict when an image left something behind.\n";
+         "\nExit status:\n"
+         "  0-127    APP returned a status that is no error, and this is its value (0: EFI_SUCCESS; a\n"
+         "           shell's \"exit 5\" gives 5; a larger value gives 127)\n"
+         "  128-191  APP returned an error status: 128 + its code (EFI_NOT_FOUND gives 142; 191 for 63 and up)\n"
+         "  192      the platform cannot run APP (bad arguments, an image that cannot be loaded, ...)\n"
+         "  193      an image stopped at an assertion\n"
+         "  194      an image executed hlt\n"
+         "  195      an image called ResetSystem\n"
+         "  196      an image waits for a key (or an event) that will never come\n"
+         "  197      with --strict: APP returned, but an image left something behind\n"
+         "  198      a sanitizer found a fault in vorl-host itself\n";
 }
 
 std::u16string

@@ -131,6 +131,7 @@ RunnerPlatform::~RunnerPlatform ()
   mVolumes.clear ();
   mDevicePaths.reset ();
   mCollation.reset ();
+  mConfigRouting.reset ();
   mHii.reset ();
   mFirmware.reset ();
 }
@@ -223,14 +224,16 @@ RunnerPlatform::InstallOnNewHandle (
 EFI_STATUS
 RunnerPlatform::InstallServices ()
 {
-  mHii         = std::make_unique<HiiDatabase> ();
-  mCollation   = std::make_unique<UnicodeCollation> ();
-  mDevicePaths = std::make_unique<DevicePathServices> (mFirmware->BootServices ());
+  mHii           = std::make_unique<HiiDatabase> ();
+  mConfigRouting = std::make_unique<HiiConfigRouting> (mFirmware->BootServices ());
+  mCollation     = std::make_unique<UnicodeCollation> ();
+  mDevicePaths   = std::make_unique<DevicePathServices> (mFirmware->BootServices ());
 
   EFI_HANDLE  Handle = nullptr;
   EFI_STATUS  Status = InstallOnNewHandle (Handle, {
                                              { &gEfiHiiDatabaseProtocolGuid, mHii->DatabaseProtocol () },
                                              { &gEfiHiiStringProtocolGuid, mHii->StringProtocol () },
+                                             { &gEfiHiiConfigRoutingProtocolGuid, mConfigRouting->Protocol () },
                                            });
   if (!EFI_ERROR (Status)) {
     Status = InstallOnNewHandle (Handle, { { &gEfiUnicodeCollationProtocolGuid, &mCollation->Original } });
@@ -373,6 +376,16 @@ RunnerPlatform::InstallConsole (
 
                                    return Arrived;
                                  };
+
+  //
+  // On the virtual clock an image that polls for a break key lets no time
+  // pass for the poll timer; its polling lets the keys arrive instead.
+  //
+  Events.Hooks ().Polling       = [this] {
+                                    if ((mConsole != nullptr) && mFirmware->Clock ().IsVirtual ()) {
+                                      mConsole->Poll ();
+                                    }
+                                  };
   Events.Hooks ().WaitNeverEnds = [this] {
                                     EndRun (RUN_END::InputExhausted, mFirmware->ImageName (mFirmware->CurrentImage ()) +
                                                                      " waits for an event that nothing will signal");
@@ -406,8 +419,8 @@ RunnerPlatform::InstallConsole (
     return Status;
   }
 
-  mFirmware->SetConsoles ({ InHandle, mConsole->TextIn (), OutHandle, mConsole->TextOut (), OutHandle,
-                            mConsole->TextOut () });
+  mConsoles = { InHandle, mConsole->TextIn (), OutHandle, mConsole->TextOut (), OutHandle, mConsole->TextOut () };
+  mFirmware->SetConsoles (mConsoles);
   return EFI_SUCCESS;
 }
 

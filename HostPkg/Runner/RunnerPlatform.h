@@ -1,7 +1,7 @@
 /** @file
   The platform that vorl-host runs: the firmware core, the outside
-  protocols every image may look for (HII database and strings, Unicode
-  collation, the device-path protocols), the consoles, the storage of the
+  protocols every image may look for (HII database, strings and
+  configuration routing, Unicode collation, the device-path protocols), the consoles, the storage of the
   command line, and the run of the drivers and the application with the
   end-of-run report.
 
@@ -19,6 +19,7 @@
 #include "HostBootServices.h"
 #include "HostConsole.h"
 #include "HostDevicePath.h"
+#include "HostHiiConfigRouting.h"
 #include "HostHiiDatabase.h"
 #include "HostStorage.h"
 #include "HostUnicodeCollation.h"
@@ -86,7 +87,11 @@ public:
     std::string        &Error
     );
 
-  /// What images left behind, as the end of the run lists it.
+  /// What images left behind, as the end of the run lists it: pool, pages,
+  /// protocols and events of the images that are gone, HII package lists
+  /// of no image that is still loaded, key notifications, pool overruns,
+  /// and a system table whose consoles are not the platform's again (or
+  /// whose CRC is wrong).
   RUN_REPORT
   CollectReport ();
 
@@ -163,6 +168,13 @@ private:
   bool
   WaitCanNeverEnd ();
 
+  /// Adds the consoles of the system table that are not the platform's,
+  /// and a wrong CRC of the table.
+  VOID
+  ReportConsoles (
+    RUN_REPORT  &Report
+    );
+
   /// Reports, saves the screen, gives the terminal back; then the exit
   /// code with --strict applied.
   int
@@ -179,11 +191,13 @@ private:
   RUNNER_OPTIONS                                     mOptions;
   std::unique_ptr<HostFirmware>                      mFirmware;
   std::unique_ptr<HiiDatabase>                       mHii;
+  std::unique_ptr<HiiConfigRouting>                  mConfigRouting;
   std::unique_ptr<UnicodeCollation>                  mCollation;
   std::unique_ptr<DevicePathServices>                mDevicePaths;
   std::vector<VOLUME>                                mVolumes;
   std::vector<std::unique_ptr<BlockImage>>           mBlockImages;
   std::unique_ptr<HostConsole>                       mConsole;
+  HOST_CONSOLE_FIELDS                                mConsoles     = {};   // what the system table starts with
   EFI_EVENT                                          mPollTimer    = nullptr;
   EFI_HANDLE                                         mLaunchDevice = nullptr;
   std::vector<UINT8>                                 mLaunchPath;

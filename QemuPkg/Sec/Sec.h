@@ -7,7 +7,7 @@
 #define QEMU_SEC_H_
 
 #include <Base.h>
-#include <Uefi/UefiBaseType.h>
+#include <PiPei.h>
 
 extern "C" {
 
@@ -28,6 +28,33 @@ SecExceptionReport (
 
 /// The 32 exception stubs, 8 bytes each.
 extern UINT8  SecExceptionStubs[];
+
+/// The member of SEC's temporary-RAM-support PPI (Ia32/SecMigration.S):
+/// moves temporary RAM to PermanentMemoryBase (the stack half there, the
+/// foundation's heap right above it) and returns on the moved stack; no
+/// other register is changed.
+EFI_STATUS
+EFIAPI
+SecTemporaryRamMigration (
+  IN CONST EFI_PEI_SERVICES  **PeiServices,
+  IN EFI_PHYSICAL_ADDRESS    TemporaryMemoryBase,
+  IN EFI_PHYSICAL_ADDRESS    PermanentMemoryBase,
+  IN UINTN                   CopySize
+  );
+
+/// Everything of the migration but the stack: checks the request, moves
+/// the IDT with the services pointer and copies the heap.  Called by
+/// SecTemporaryRamMigration, which copies the stack and switches to it
+/// when this succeeds.  A SEC built with QEMU_SEC_MIGRATION_REFUSED
+/// refuses every request here (EFI_ACCESS_DENIED).
+EFI_STATUS
+EFIAPI
+SecPrepareMigration (
+  IN CONST EFI_PEI_SERVICES  **PeiServices,
+  IN EFI_PHYSICAL_ADDRESS    TemporaryMemoryBase,
+  IN EFI_PHYSICAL_ADDRESS    PermanentMemoryBase,
+  IN UINTN                   CopySize
+  );
 
 } // extern "C"
 

@@ -22,8 +22,11 @@ SECTIONS
     *(.text .text.*)
   } > SECROM
 
+  /* Constants with addresses in them as well: SEC is linked where it runs,
+     so they need no relocation, and the PPI SEC hands over must stay in
+     the flash, out of the temporary RAM that the foundation later gives up. */
   .rodata : {
-    *(.rodata .rodata.*)
+    *(.rodata .rodata.*) *(.data.rel.ro .data.rel.ro.*)
   } > SECROM
 
   /* Position-independent library code still addresses through these. */

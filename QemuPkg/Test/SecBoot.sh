@@ -40,7 +40,7 @@ PY
 # patch_code IMAGE ROUTINE HEXBYTES: overwrites the start of a SEC routine.
 patch_code() {
   local image=$1 routine=$2 bytes=$3 address
-  address=$("$nm" -C "$sec_elf" | awk -v r="$routine" '$3 == r { print $1 }')
+  address=$("$nm" -C "$sec_elf" | awk -v r="$routine" 'substr($0, index($0, $3)) == r { print $1 }')
   if [ -z "$address" ]; then
     echo "no routine $routine in $sec_elf" >&2
     return 1
@@ -63,6 +63,7 @@ cases=(
   "volume-longer-than-its-room|q35|0xFFFFFFFF||35|SEC: cannot enter the PEI foundation: Volume Corrupt"
   "volume-shorter-than-its-header|q35|0x8||35|SEC: cannot enter the PEI foundation: Volume Corrupt"
   "volume-copied|q35|0x10000||35|SEC: PEI volume copied to 0x00820000"
+  "volume-header-unusable|q35|0x10000||35|SEC: cannot enter the PEI foundation: Volume Corrupt"
   "invalid-opcode|q35|0x10000|SecPlaceMainVolume()=0F0B|124|SEC: exception 6"
   "last-gate|q35|0x10000|SecPlaceMainVolume()=CD1F|124|SEC: exception 31"
 )
@@ -106,13 +107,14 @@ for entry in "${cases[@]}"; do
 done
 
 # The processor and memory state SEC leaves, read through the QEMU monitor
-# while SEC spins in its exception handler (the invalid-opcode patch).
+# while SEC spins in its exception handler: the search for the foundation's
+# file faults, after the PEI volume was copied and the main volume placed.
 check_state() {
   local name=spinning-state image=$work/spinning-state.fd log=$work/spinning-state.log
   local monitor=$work/spinning-state.mon stubs
   cp "$flash" "$image"
   patch_volume "$image" 0x10000
-  patch_code "$image" "SecPlaceMainVolume()" 0F0B
+  patch_code "$image" "SecFindPeiFoundation(unsigned int, unsigned int*)" 0F0B
   stubs=$("$nm" "$sec_elf" | awk '$3 == "SecExceptionStubs" { print $1 }')
   rm -f "$log" "$monitor"
   timeout 60 "$qemu" -machine q35 -m 256 -nographic -no-reboot -accel tcg \
@@ -157,6 +159,13 @@ def word(address):
     answer = ask('xp /1wx 0x%x' % address)
     return int(re.search(r': (0x[0-9a-f]+)', answer).group(1), 16)
 
+def header_sum(address, length):
+    total = 0
+    for offset in range(0, length, 4):
+        value = word(address + offset)
+        total += (value & 0xFFFF) + (value >> 16)
+    return total & 0xFFFF
+
 cr0 = int(re.search(r'CR0=([0-9a-f]+)', registers).group(1), 16)
 eflags = int(re.search(r'EFL=([0-9a-f]+)', registers).group(1), 16)
 gate = stubs + 6 * 8
@@ -176,6 +185,14 @@ checks = [
     ('volume copied with its signature', word(0x820000 + 40) == 0x4856465F),
     ('volume copied to its last word', word(0x820000 + 0xFFFC) == 0xFFFFFFFF),
     ('nothing copied beyond the volume', word(0x820000 + 0x10000) == 0),
+    # The main volume: an FFS2 header of 0x48 bytes whose 16-bit words sum
+    # to 0, 0xC00000 bytes long, erased after the header.
+    ('main volume signature', word(0x900000 + 40) == 0x4856465F),
+    ('main volume length', word(0x900000 + 32) == 0xC00000 and word(0x900000 + 36) == 0),
+    ('main volume file system', word(0x900000 + 16) == 0x8C8CE578),
+    ('main volume header checksum', header_sum(0x900000, 0x48) == 0),
+    ('main volume erased after its header', word(0x900000 + 0x48) == 0xFFFFFFFF),
+    ('main volume erased to its end', word(0x900000 + 0xC00000 - 4) == 0xFFFFFFFF),
 ]
 send({'execute': 'quit'})
 bad = [what for what, ok in checks if not ok]

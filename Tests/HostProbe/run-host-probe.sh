@@ -74,7 +74,7 @@ TEXT
   ;;
 assert)
   run assert "$work/fs0/HostProbe.efi" assert
-  [ "$status" -eq 3 ] || fail "the run exited with $status, not 3 (assertion stop)"
+  [ "$status" -eq 193 ] || fail "the run exited with $status, not 193 (assertion stop)"
   pattern='ASSERT Tests/HostProbe/HostProbe\.cpp\([0-9]+\): !AssertionWanted'
   grep -Eq "^vorl-host: HostProbe\.efi: assertion stop at \+0x[0-9a-fA-F]+: $pattern\$" "$work/assert.err" ||
     fail "no assertion stop with the ASSERT line on standard error"
@@ -85,7 +85,7 @@ leave)
   # A strict run fails when the probe leaves things behind, and the report
   # names each of them.
   run leave "$work/fs0/HostProbe.efi" leave
-  [ "$status" -eq 7 ] || fail "the run exited with $status, not 7 (leftovers under --strict)"
+  [ "$status" -eq 197 ] || fail "the run exited with $status, not 197 (leftovers under --strict)"
   for line in \
     'vorl-host: HostProbe.efi left 1 pool buffer\(s\) allocated, 32 bytes' \
     'vorl-host: HostProbe.efi left protocol 9E0A6F3B-21C4-4D85-A73D-5B18E26C904F installed on handle 0x[0-9A-F]+' \
@@ -98,7 +98,7 @@ leave)
 ends)
   # The two ends of a run that are neither a return nor a stop.
   run reset "$work/fs0/HostProbe.efi" reset
-  [ "$status" -eq 5 ] || fail "the reset run exited with $status, not 5"
+  [ "$status" -eq 195 ] || fail "the reset run exited with $status, not 195"
   grep -qx 'vorl-host: reset (shutdown), status EFI_SUCCESS: the probe is done' "$work/reset.err" ||
     fail "no reset line"
   grep -qx 'HostProbe: file HostProbe.txt written and read back (Success)' "$work/reset.out" ||
@@ -106,7 +106,7 @@ ends)
 
   printf 'a{Esc}\n' >"$work/keys.txt"
   run keys --keys "$work/keys.txt" "$work/fs0/HostProbe.efi" keys
-  [ "$status" -eq 6 ] || fail "the key run exited with $status, not 6"
+  [ "$status" -eq 196 ] || fail "the key run exited with $status, not 196"
   grep '^HostProbe: key ' "$work/keys.out" >"$work/keys.typed"
   expect_text "the keys typed" "$work/keys.typed" <<'TEXT'
 HostProbe: key char 0x0061 scan 0x0000

@@ -12,6 +12,8 @@
 
 #include <HostDevicePath.h>
 
+#include <Core/HeapPool.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,36 +22,10 @@ namespace {
 
 using Kov::Host::kMaxDevicePathSize;
 
-EFI_STATUS EFIAPI
-HeapAllocatePool (
-  EFI_MEMORY_TYPE  PoolType,
-  UINTN            Size,
-  VOID             **Buffer
-  )
-{
-  *Buffer = std::malloc (Size);
-  return (*Buffer != nullptr) ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
-}
-
-EFI_STATUS EFIAPI
-HeapFreePool (
-  VOID  *Buffer
-  )
-{
-  std::free (Buffer);
-  return EFI_SUCCESS;
-}
-
 Kov::Host::DevicePathServices &
 Services ()
 {
-  static EFI_BOOT_SERVICES               BootServices = [] {
-                                                          EFI_BOOT_SERVICES  Table = {};
-                                                          Table.AllocatePool = HeapAllocatePool;
-                                                          Table.FreePool     = HeapFreePool;
-                                                          return Table;
-                                                        } ();
-  static Kov::Host::DevicePathServices  Instance (&BootServices);
+  static Kov::Host::DevicePathServices  Instance (Kov::Host::HeapPoolBootServices ());
 
   return Instance;
 }
@@ -124,8 +100,8 @@ FuzzPathToText (
       Kov::Host::DevicePathFromText (*Text);
     }
 
-    HeapFreePool (Services ().ToText.ConvertDevicePathToText (Path, DisplayOnly, AllowShortcuts));
-    HeapFreePool (Services ().ToText.ConvertDeviceNodeToText (Path, DisplayOnly, AllowShortcuts));
+    std::free (Services ().ToText.ConvertDevicePathToText (Path, DisplayOnly, AllowShortcuts));
+    std::free (Services ().ToText.ConvertDeviceNodeToText (Path, DisplayOnly, AllowShortcuts));
   }
 
   size_t  PathSize = Kov::Host::DevicePathSize (Buffer.data (), Size);
@@ -136,10 +112,10 @@ FuzzPathToText (
   UINTN                     InstanceSize = 0;
   EFI_DEVICE_PATH_PROTOCOL  *Cursor      = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(Path);
   for (int Instance = 0; Cursor != nullptr && Instance < 64; Instance++) {
-    HeapFreePool (Services ().Utilities.GetNextDevicePathInstance (&Cursor, &InstanceSize));
+    std::free (Services ().Utilities.GetNextDevicePathInstance (&Cursor, &InstanceSize));
   }
 
-  HeapFreePool (Services ().Utilities.AppendDevicePath (Path, Path));
+  std::free (Services ().Utilities.AppendDevicePath (Path, Path));
 }
 
 void
@@ -163,8 +139,8 @@ FuzzTextToPath (
   //
   // The protocol reads up to the first NUL, as an image's string ends.
   //
-  HeapFreePool (Services ().FromText.ConvertTextToDevicePath (Text.c_str ()));
-  HeapFreePool (Services ().FromText.ConvertTextToDeviceNode (Text.c_str ()));
+  std::free (Services ().FromText.ConvertTextToDevicePath (Text.c_str ()));
+  std::free (Services ().FromText.ConvertTextToDeviceNode (Text.c_str ()));
 }
 
 } // namespace

@@ -33,6 +33,25 @@ TEST_F (EventTest, CheckEventConsumesTheSignal) {
   EXPECT_TRUE (Log.empty ());
 }
 
+TEST_F (EventTest, CheckEventLetsThePlatformDeliverInputFirst) {
+  EFI_EVENT  Break = MakeEvent (0, 0, "break");
+  UINTN      Polls = 0;
+
+  //
+  // The platform's input signals the event the image polls, as a key
+  // notification would.
+  //
+  Service.Hooks ().Polling = [&] {
+                               if (++Polls == 2) {
+                                 Service.SignalEvent (Break);
+                               }
+                             };
+  EXPECT_EQ (Service.CheckEvent (Break), EFI_NOT_READY);
+  EXPECT_EQ (Service.CheckEvent (Break), EFI_SUCCESS);
+  EXPECT_EQ (Polls, 2u);
+  EXPECT_EQ (Clock.Now (), 0u);
+}
+
 TEST_F (EventTest, CheckEventRunsAWaitNotificationOnlyWhileUnsignalled) {
   UINTN      Polls = 0;
   EFI_EVENT  Key   = MakeEvent (EVT_NOTIFY_WAIT, TPL_NOTIFY, "key", [&] (EFI_EVENT Self) {

@@ -6,6 +6,7 @@
 #include "HiiTestFixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -26,6 +27,22 @@ TEST_F (HiiDatabaseTest, RegisteredListIsACopy) {
   EXPECT_EQ (Text (Handle, "en-US", STR_GREETING), u"Hello %s");
   EXPECT_EQ (Text (Handle, "fr-FR", STR_PROMPT), u"%EInterpr\u00e9teur> %N");
   EXPECT_EQ (Hii.PackageListCount (), 1u);
+}
+
+TEST_F (HiiDatabaseTest, PackageListsNameTheirGuidAndDriver) {
+  int             Driver = 0;
+  EFI_HII_HANDLE  First  = Register (BothLanguages, &Driver);
+
+  Register (MakeList (kOtherListGuid, { PackageOf (kEnglishBlob) }));
+  EXPECT_EQ (Database->RemovePackageList (Database, First), EFI_SUCCESS);
+  Register (BothLanguages, &Driver);
+
+  std::vector<Kov::Host::HII_PACKAGE_LIST_ENTRY>  Lists = Hii.PackageLists ();
+  ASSERT_EQ (Lists.size (), 2u);
+  EXPECT_EQ (std::memcmp (&Lists[0].Guid, &kOtherListGuid, sizeof (EFI_GUID)), 0);
+  EXPECT_EQ (Lists[0].DriverHandle, nullptr);
+  EXPECT_EQ (std::memcmp (&Lists[1].Guid, &kListGuid, sizeof (EFI_GUID)), 0);
+  EXPECT_EQ (Lists[1].DriverHandle, &Driver);
 }
 
 TEST_F (HiiDatabaseTest, HandlesAreNeverReused) {

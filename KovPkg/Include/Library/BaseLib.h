@@ -308,4 +308,53 @@ ByteSwap32 (
   IN UINT32  Value
   );
 
+//
+// Processor.
+//
+
+/// Checks that [Address, Address + Length) does not wrap and returns
+/// Address; x86 instruction fetches stay coherent with stores.
+VOID *
+InvalidateCacheRange (
+  IN VOID   *Address,
+  IN UINTN  Length
+  );
+
+/// Pauses for ever.
+[[noreturn]]
+VOID
+SpinForever (
+  VOID
+  );
+
+typedef
+VOID
+(EFIAPI *SWITCH_STACK_ENTRY_POINT)(
+  IN VOID  *Context1 OPTIONAL,
+  IN VOID  *Context2 OPTIONAL
+  );
+
+/// Continues on NewStack in EntryPoint (Context1, Context2); never
+/// returns.
+[[noreturn]]
+VOID
+ChangeStack (
+  IN SWITCH_STACK_ENTRY_POINT  EntryPoint,
+  IN VOID                      *Context1 OPTIONAL,
+  IN VOID                      *Context2 OPTIONAL,
+  IN VOID                      *NewStack
+  );
+
+/// Loads the stack pointer with NewStack, places Context2 and Context1
+/// above a zero return address and jumps to EntryPoint.
+[[noreturn]]
+VOID
+EFIAPI
+JumpToNewStack (
+  IN SWITCH_STACK_ENTRY_POINT  EntryPoint,
+  IN VOID                      *Context1 OPTIONAL,
+  IN VOID                      *Context2 OPTIONAL,
+  IN VOID                      *NewStack
+  );
+
 #endif // KOV_BASE_LIB_H_

@@ -30,4 +30,11 @@ StorePeiServicesPointer (
   IN CONST EFI_PEI_SERVICES  **PeiServicesTablePointer
   );
 
+/// Moves the slot and the IDT into boot-services-code pages of permanent
+/// memory and loads the IDT register with the new base.
+VOID
+MoveServicesPointer (
+  VOID
+  );
+
 #endif // KOV_PEI_SERVICES_TABLE_POINTER_LIB_H_

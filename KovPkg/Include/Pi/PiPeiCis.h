@@ -73,6 +73,31 @@ static_assert (sizeof (EFI_PEI_PPI_DESCRIPTOR) == 3 * sizeof (VOID *), "EFI_PEI_
 static_assert (sizeof (EFI_PEI_NOTIFY_DESCRIPTOR) == 3 * sizeof (VOID *), "EFI_PEI_NOTIFY_DESCRIPTOR layout");
 
 //
+// What SEC hands to the foundation: where the boot volume, temporary RAM,
+// the foundation's part of it and the stack lie.
+//
+typedef struct {
+  UINT16    DataSize;
+  VOID      *BootFirmwareVolumeBase;
+  UINTN     BootFirmwareVolumeSize;
+  VOID      *TemporaryRamBase;
+  UINTN     TemporaryRamSize;
+  VOID      *PeiTemporaryRamBase;
+  UINTN     PeiTemporaryRamSize;
+  VOID      *StackBase;
+  UINTN     StackSize;
+} EFI_SEC_PEI_HAND_OFF;
+
+static_assert ((sizeof (VOID *) != 4) || (sizeof (EFI_SEC_PEI_HAND_OFF) == 36), "EFI_SEC_PEI_HAND_OFF layout");
+
+typedef
+VOID
+(EFIAPI *EFI_PEI_CORE_ENTRY_POINT)(
+  IN CONST EFI_SEC_PEI_HAND_OFF    *SecCoreData,
+  IN CONST EFI_PEI_PPI_DESCRIPTOR  *PpiList
+  );
+
+//
 // The PEIM entry.
 //
 typedef
@@ -86,6 +111,18 @@ EFI_STATUS
 // Files and volumes as the services describe them.
 //
 typedef UINT32  EFI_FV_FILE_ATTRIBUTES;
+
+#define EFI_FV_FILE_ATTRIB_ALIGNMENT      0x0000001F
+#define EFI_FV_FILE_ATTRIB_FIXED          0x00000100
+#define EFI_FV_FILE_ATTRIB_MEMORY_MAPPED  0x00000200
+
+//
+// Authentication status of a section or file.
+//
+#define EFI_AUTH_STATUS_PLATFORM_OVERRIDE  0x01
+#define EFI_AUTH_STATUS_IMAGE_SIGNED       0x02
+#define EFI_AUTH_STATUS_NOT_TESTED         0x04
+#define EFI_AUTH_STATUS_TEST_FAILED        0x08
 
 typedef struct {
   EFI_GUID                  FileName;

@@ -56,3 +56,27 @@ StorePeiServicesPointer (
 {
   CopyBytes (ServicesPointerSlot (), &PeiServicesTablePointer, sizeof (PeiServicesTablePointer));
 }
+
+VOID
+MoveServicesPointer (
+  VOID
+  )
+{
+  CONST EFI_PEI_SERVICES       **PeiServices = FetchPeiServicesPointer ();
+  MACHINE_DESCRIPTOR_REGISTER  Idtr;
+  EFI_PHYSICAL_ADDRESS         Pages;
+  UINTN                        Size;
+  EFI_STATUS                   Status;
+
+  //
+  // The slot and the table move together, so the slot stays right below
+  // the base the register names.
+  //
+  ReadIdtRegister (&Idtr);
+  Size   = Idtr.Limit + 1 + sizeof (UINTN);
+  Status = (*PeiServices)->AllocatePages (PeiServices, EfiBootServicesCode, EFI_SIZE_TO_PAGES (Size), &Pages);
+  ASSERT_EFI_ERROR (Status);
+  CopyBytes ((VOID *)(UINTN)Pages, (VOID *)(Idtr.Base - sizeof (UINTN)), Size);
+  Idtr.Base = (UINTN)Pages + sizeof (UINTN);
+  MachineWriteIdtr (&Idtr);
+}

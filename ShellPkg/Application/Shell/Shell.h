@@ -12,6 +12,8 @@
 #include <Protocol/Shell.h>
 #include <Protocol/ShellParameters.h>
 #include <Protocol/DevicePath.h>
+#include <Uefi/HiiPackage.h>
+#include <Library/ShellCommandLib.h>
 
 typedef struct SHELL_SCROLLBACK_CONSOLE  SHELL_SCROLLBACK_CONSOLE;
 
@@ -42,19 +44,10 @@ typedef struct {
 /// its lifetime; it is put back at exit.
 ///
 typedef struct {
-  LIST_ENTRY            Link;
+  LIST_LINK             Link;
   EFI_SHELL_PROTOCOL    *Interface;
   EFI_HANDLE            Handle;
 } SHELL_OLD_PROTOCOL_NODE;
-
-///
-/// A string that a shell-protocol member handed out; freed after each
-/// prompt line.
-///
-typedef struct {
-  LIST_ENTRY    Link;
-  VOID          *Buffer;
-} SHELL_PENDING_FREE_NODE;
 
 typedef struct {
   EFI_SHELL_PARAMETERS_PROTOCOL    *NewShellParametersProtocol;
@@ -62,8 +55,8 @@ typedef struct {
   BOOLEAN                          PageBreakEnabled;
   BOOLEAN                          RootInstance;
   SHELL_INIT_SETTINGS              ShellInitSettings;
-  LIST_ENTRY                       PendingFreeList;  ///< SHELL_PENDING_FREE_NODE
-  LIST_ENTRY                       HistoryList;      ///< line-editor history
+  LIST_LINK                        PendingFreeList;  ///< SHELL_PENDING_FREE_NODE
+  LIST_LINK                        HistoryList;      ///< line-editor history
   BOOLEAN                          InsertMode;
   EFI_HII_HANDLE                   HiiHandle;        ///< the core's string package
   UINTN                            ScrollbackScreens;
@@ -71,8 +64,8 @@ typedef struct {
   EFI_DEVICE_PATH_PROTOCOL         *ShellFilePath;
   SHELL_SCROLLBACK_CONSOLE         *ConsoleInfo;
   EFI_SHELL_PARAMETERS_PROTOCOL    *ParentShellParameters;
-  LIST_ENTRY                       OldShellList;     ///< SHELL_OLD_PROTOCOL_NODE
-  LIST_ENTRY                       SplitList;        ///< SPLIT_LIST, newest first
+  LIST_LINK                        OldShellList;     ///< SHELL_OLD_PROTOCOL_NODE
+  LIST_LINK                        SplitList;        ///< SPLIT_LIST, newest first
   VOID                             *BreakKeyHandle1;
   VOID                             *BreakKeyHandle2;
   VOID                             *BreakKeyHandle3;

@@ -205,4 +205,12 @@ DriverNameOfHandle (
   IN CONST CHAR8       *Language OPTIONAL
   );
 
+/// The image's destructor of the library: removes its string package when
+/// it was registered and frees the handle numbers and the names registered
+/// at run time.
+VOID
+HandleParsingLibDestructor (
+  VOID
+  );
+
 #endif // SHELL_HANDLE_PARSING_LIB_H_

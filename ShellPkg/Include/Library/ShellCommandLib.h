@@ -20,6 +20,7 @@
 
 #include <ShellBase.h>
 #include <Library/FileHandleLib.h>
+#include <Library/ShellLib.h>
 #include <Protocol/DevicePath.h>
 #include <Protocol/Shell.h>
 #include <Protocol/ShellDynamicCommand.h>
@@ -192,8 +193,16 @@ IsExitScriptOnly (
   VOID
   );
 
+/// Ends a pending "exit /b": the script it ended keeps its code as the
+/// status it reports, and nothing is pending any more.
+VOID
+EndScriptOnlyExit (
+  VOID
+  );
+
 /// The command status a finished script reports to the one that ran it:
-/// the exit code while an exit is pending (an "exit 5" inside it), else 0.
+/// the exit code while an exit is pending (an "exit 5" inside it), else the
+/// code of the "exit /b" that ended it, else 0.
 UINT64
 ScriptCommandStatus (
   VOID
@@ -428,6 +437,85 @@ MakeConsistentName (
 EFI_DEVICE_PATH_PROTOCOL *
 GetHardwarePath (
   IN CONST EFI_DEVICE_PATH_PROTOCOL  *DevicePath
+  );
+
+//
+// What the command sets share.
+//
+
+/// One command of a command set's registration table.
+typedef struct {
+  CONST CHAR16         *Name;
+  SHELL_RUN_COMMAND    Handler;
+  BOOLEAN              AffectsLastError;
+  EFI_STRING_ID        HelpStringId;
+} SHELL_COMMAND_SET_ENTRY;
+
+/// A command set: its string package and its commands with what they
+/// share.
+typedef struct {
+  CONST EFI_GUID                   *PackageListGuid;
+  CONST SHELL_COMMAND_SET_ENTRY    *Commands;
+  UINTN                            CommandCount;
+  UINT32                           SupportLevel;
+  CONST CHAR16                     *ProfileName;      ///< "" for none
+  SHELL_GET_MAN_FILENAME           ManualNameCallback;
+} SHELL_COMMAND_SET;
+
+/// Registers the set's string package StringsBlob (a blob for
+/// HiiRegisterPackages, ImageHandle its device handle) into *HiiHandle and
+/// then its commands.  EFI_DEVICE_ERROR, with nothing registered, when the
+/// package is refused; else the first failure of AddCommandEntry, or
+/// EFI_SUCCESS.
+EFI_STATUS
+RegisterCommandSet (
+  IN  CONST SHELL_COMMAND_SET  *Set,
+  IN  CONST UINT8              *StringsBlob,
+  IN  EFI_HANDLE               ImageHandle,
+  OUT EFI_HII_HANDLE           *HiiHandle
+  );
+
+/// Removes the string package of a registered set and clears *HiiHandle;
+/// nothing happens when it is null.
+VOID
+UnregisterCommandSet (
+  IN OUT EFI_HII_HANDLE  *HiiHandle
+  );
+
+/// Re-binds the shell library to the running shell and chooses the
+/// collation; a failure of either is an assertion.  Every handler calls it
+/// first.
+VOID
+CommandHandlerSetUp (
+  VOID
+  );
+
+/// Parses the running command's arguments against Table into *List (null
+/// when there are none); with AllowNumbers a signed number is a positional,
+/// not a flag.  An unknown flag prints string UnknownFlagId of HiiHandle
+/// (the set's "%H%s%N: Unknown flag - '%H%s%N'\r\n") with CommandName and
+/// the flag and gives SHELL_INVALID_PARAMETER; an exhausted pool is an
+/// assertion and SHELL_OUT_OF_RESOURCES.
+SHELL_STATUS
+CommandParseArguments (
+  IN  CONST SHELL_OPTION_SPEC  *Table,
+  IN  BOOLEAN                  AllowNumbers,
+  IN  CONST CHAR16             *CommandName,
+  IN  EFI_HII_HANDLE           HiiHandle,
+  IN  EFI_STRING_ID            UnknownFlagId,
+  OUT LIST_LINK                **List
+  );
+
+//
+// Removing one mapping.
+//
+
+/// Unlinks Map from the mapping list and frees it with its path, name and
+/// current directory.  When it is the current map, there is no current map
+/// afterwards.
+VOID
+MapListRemove (
+  IN SHELL_MAP_NODE  *Map
   );
 
 #endif // SHELL_COMMAND_LIB_H_

@@ -394,3 +394,15 @@ DumpProtocolOfHandle (
 
   return Row->DumpInfo (TheHandle, Verbose);
 }
+
+VOID
+HandleParsingLibDestructor (
+  VOID
+  )
+{
+  if (mHandleParsingHiiHandle != NULL) {
+    HiiUnregisterPackages (mHandleParsingHiiHandle);
+  }
+
+  HandleParsingLibReset ();
+}

@@ -10,6 +10,13 @@ static UINT64   mExitCode       = 0;
 static BOOLEAN  mExitScriptOnly = FALSE;
 static BOOLEAN  mEchoOn         = TRUE;
 
+//
+// What the script that ended last reports to the command line that ran
+// it: the code of the "exit /b" that ended it, or 0 when it ran to its end.
+//
+static UINT64   mScriptExitCode    = 0;
+static BOOLEAN  mScriptEndedByExit = FALSE;
+
 VOID
 RequestExit (
   IN BOOLEAN  ScriptOnly,
@@ -45,12 +52,36 @@ IsExitScriptOnly (
   return mExitScriptOnly;
 }
 
+VOID
+EndScriptOnlyExit (
+  VOID
+  )
+{
+  mScriptExitCode    = mExitCode;
+  mScriptEndedByExit = TRUE;
+  mExitRequested     = FALSE;
+  mExitScriptOnly    = FALSE;
+  mExitCode          = 0;
+}
+
+VOID
+ScriptEnded (
+  VOID
+  )
+{
+  if (!mScriptEndedByExit) {
+    mScriptExitCode = 0;
+  }
+
+  mScriptEndedByExit = FALSE;
+}
+
 UINT64
 ScriptCommandStatus (
   VOID
   )
 {
-  return mExitRequested ? mExitCode : 0;
+  return mExitRequested ? mExitCode : mScriptExitCode;
 }
 
 BOOLEAN

@@ -380,3 +380,21 @@ BuildInitialMappings (
 
   return ((FileSystemCount == 0) && (BlockDeviceCount == 0)) ? EFI_NOT_FOUND : EFI_SUCCESS;
 }
+
+VOID
+MapListRemove (
+  IN SHELL_MAP_NODE  *Map
+  )
+{
+  ASSERT (Map != NULL);
+  if (Map == NULL) {
+    return;
+  }
+
+  if (mCurrentMap == Map) {
+    mCurrentMap = NULL;
+  }
+
+  ListUnlink (&Map->Link);
+  FreeMapNode (Map);
+}

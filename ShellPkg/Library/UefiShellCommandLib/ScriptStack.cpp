@@ -72,6 +72,7 @@ PushOrPopScript (
 
   Node = BASE_CR (GetFirstNode (&mScriptStack), SHELL_SCRIPT_STACK_NODE, Link);
   ListUnlink (&Node->Link);
+  ScriptEnded ();
   FreeScriptRecord (Node->Script);
   PoolFree (Node);
   return CurrentScript ();

@@ -67,4 +67,11 @@ ResetExitAndEchoState (
   );
 #endif
 
+/// The current script leaves the stack: unless an "exit /b" ended it, it
+/// reports 0.
+VOID
+ScriptEnded (
+  VOID
+  );
+
 #endif // SHELL_COMMAND_LIB_INTERNAL_H_

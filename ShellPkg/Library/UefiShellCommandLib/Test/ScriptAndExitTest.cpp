@@ -141,11 +141,27 @@ TEST_F (ExitStateTest, StartUpExitDoesNotCancelTheExitOfAScript) {
   EXPECT_EQ (GetExitCode (), 5u);
 }
 
-TEST_F (ExitStateTest, ScriptWithoutExitReportsSuccess) {
+TEST_F (ExitStateTest, ScriptReportsTheCodeOfItsOwnExitB) {
+  auto  NewScript = [] () {
+                      auto  *Script = static_cast<SHELL_SCRIPT_RECORD *>(PoolAllocZeroed (sizeof (SHELL_SCRIPT_RECORD)));
+
+                      ListInit (&Script->Lines);
+                      ListInit (&Script->LoopVariables);
+                      return Script;
+                    };
+
+  // A script runs a second one, which ends with "exit /b 4"; the first
+  // then runs to its end.
   EXPECT_EQ (ScriptCommandStatus (), 0u);
+  ASSERT_NE (PushOrPopScript (NewScript ()), nullptr);
+  ASSERT_NE (PushOrPopScript (NewScript ()), nullptr);
   RequestExit (TRUE, 4);
-  RequestExit (FALSE, 0);
-  EXPECT_EQ (ScriptCommandStatus (), 0u) << "an exit /b already handled leaves nothing pending";
+  EndScriptOnlyExit ();
+  EXPECT_FALSE (IsExitPending ());
+  PushOrPopScript (NULL);
+  EXPECT_EQ (ScriptCommandStatus (), 4u) << "the inner script reports its exit /b code";
+  PushOrPopScript (NULL);
+  EXPECT_EQ (ScriptCommandStatus (), 0u) << "the outer script ran to its end";
 }
 
 TEST_F (ExitStateTest, EchoStartsOnAndKeepsWhatIsSet) {

@@ -1,0 +1,3 @@
+echo in inner
+exit 7
+echo not reached in inner

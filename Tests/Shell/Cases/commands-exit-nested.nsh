@@ -1,0 +1,3 @@
+@echo -off
+inner.nsh
+echo not reached in outer

@@ -1,0 +1,3 @@
+echo in inner %1
+exit /b 3
+echo not reached

@@ -1,0 +1,1 @@
+echo in script %1

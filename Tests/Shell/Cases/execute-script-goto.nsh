@@ -1,0 +1,4 @@
+echo before
+nosuch
+goto nolabel
+echo not reached

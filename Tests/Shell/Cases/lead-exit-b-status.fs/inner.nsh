@@ -1,0 +1,3 @@
+echo inner
+exit /b 3
+echo not reached

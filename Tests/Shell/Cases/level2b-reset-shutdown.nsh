@@ -1,0 +1,3 @@
+@echo -off
+reset -s bye
+echo not reached

@@ -1,0 +1,3 @@
+@echo -off
+reset -w warmly
+echo not reached

@@ -1,0 +1,3 @@
+for %a run (1 12ab)
+  echo not run
+endfor

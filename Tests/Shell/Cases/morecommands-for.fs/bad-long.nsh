@@ -1,0 +1,2 @@
+for %a run (1 1234567)
+endfor

@@ -1,0 +1,3 @@
+for %a run (1 x)
+  echo not run
+endfor

@@ -1,0 +1,2 @@
+for %ab in x
+endfor

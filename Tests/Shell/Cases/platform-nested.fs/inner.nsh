@@ -1,0 +1,2 @@
+echo inner %1
+exit 7

@@ -1,0 +1,3 @@
+echo in child
+@echo -on
+echo child on

@@ -1,0 +1,6 @@
+echo visible
+@echo hidden
+@echo -off
+echo quiet
+fs0:\child.nsh
+echo echoed again

@@ -1,0 +1,4 @@
+@echo -off
+echo %1 %9 [%2]
+shift
+echo %1 %9

@@ -1,0 +1,3 @@
+echo in sub
+exit /b 3
+echo not reached

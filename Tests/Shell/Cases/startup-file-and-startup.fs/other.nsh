@@ -1,0 +1,1 @@
+echo from other.nsh

@@ -1,0 +1,3 @@
+echo inner
+exit 7
+echo not reached
