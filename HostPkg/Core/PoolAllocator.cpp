@@ -174,7 +174,9 @@ PoolAllocator::CarveFromChunk (
   )
 {
   for (auto &[Start, Candidate] : mChunks) {
-    if (Candidate.Type == Type && Candidate.Free.FindHighest (Footprint, kPoolAlignment, MAX_UINT64, Address)) {
+    if (Candidate.Type == Type && Candidate.Free.Largest () >= Footprint &&
+        Candidate.Free.FindHighest (Footprint, kPoolAlignment, MAX_UINT64, Address))
+    {
       Candidate.Free.Take (Address, Footprint);
       Chunk = Start;
       return true;

@@ -233,6 +233,19 @@ CompareNamesNoCase (
   return (First.size () < Second.size ()) ? -1 : 1;
 }
 
+std::u16string
+FoldedName (
+  std::u16string_view  Name
+  )
+{
+  std::u16string  Folded (Name);
+  for (CHAR16 &Char : Folded) {
+    Char = CollationToUpper (Char);
+  }
+
+  return Folded;
+}
+
 EFI_STATUS
 SplitFilePath (
   std::u16string_view               Path,

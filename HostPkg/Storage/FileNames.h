@@ -84,6 +84,13 @@ NamesEqualNoCase (
   return CompareNamesNoCase (First, Second) == 0;
 }
 
+/// Name with every character in upper case under the same mapping: two
+/// names are equal without regard to case exactly when these are equal.
+std::u16string
+FoldedName (
+  std::u16string_view  Name
+  );
+
 /// Splits a path at its '\' separators.  Absolute is TRUE when the path
 /// starts with '\'.  Components are "", "." (both mean the directory
 /// reached so far), "..", or valid file names; anything else gives

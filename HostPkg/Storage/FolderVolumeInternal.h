@@ -21,6 +21,7 @@
 #include "HostStorage.h"
 #include "HostFiles.h"
 #include "MetadataStore.h"
+#include "NameIndex.h"
 
 #include <Guid/FileInfo.h>
 
@@ -510,6 +511,7 @@ private:
   std::vector<UINT8>                                 mDevicePath;
   FileSystemRecord                                   mFileSystem;
   std::map<OpenFile *, std::unique_ptr<OpenFile> >   mFiles;
+  NameIndex                                          mNames;
 };
 
 /// Copies Record to the caller's buffer with the file protocol's size

@@ -6,10 +6,10 @@
 
 #include "FileNames.h"
 #include "FolderVolumeInternal.h"
+#include "NameIndex.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,45 +34,6 @@ IsVisibleEntry (
 
   IsDirectory = Stat.IsDirectory ();
   return true;
-}
-
-/// Calls Visit (host name, UTF-16 name) for every entry of DirFd whose
-/// name FAT could hold; Visit checks the entry's kind itself.
-template <typename VISITOR>
-void
-ForEachNamedEntry (
-  int      DirFd,
-  VISITOR  Visit
-  )
-{
-  //
-  // A descriptor of its own, so that the listing's position does not
-  // disturb the caller's descriptor.
-  //
-  int  ListFd = openat (DirFd, ".", kDirectoryFlags);
-  if (ListFd < 0) {
-    return;
-  }
-
-  DIR  *Directory = fdopendir (ListFd);
-  if (Directory == nullptr) {
-    close (ListFd);
-    return;
-  }
-
-  while (const struct dirent *Entry = readdir (Directory)) {
-    std::string_view  HostName (Entry->d_name);
-    if ((HostName == ".") || (HostName == "..")) {
-      continue;
-    }
-
-    std::optional<std::u16string>  Name = Utf8ToUtf16 (HostName);
-    if (Name.has_value () && IsValidFileName (*Name)) {
-      Visit (std::string (HostName), *Name);
-    }
-  }
-
-  closedir (Directory);
 }
 
 } // namespace
@@ -104,6 +65,22 @@ FolderVolumeImpl::FindEntry (
   std::optional<std::string>  Exact = Utf16ToUtf8 (Name);
   if (Exact.has_value () && IsVisibleEntry (DirFd, Exact->c_str (), IsDirectory)) {
     return Exact;
+  }
+
+  //
+  // The indexed names come in byte order: the first visible one is the
+  // answer.
+  //
+  const std::set<std::string>  *Matches = mNames.Matches (DirFd, Name);
+  if (Matches != nullptr) {
+    for (const std::string &HostName : *Matches) {
+      if (IsVisibleEntry (DirFd, HostName.c_str (), IsDirectory)) {
+        return HostName;
+      }
+    }
+
+    IsDirectory = false;
+    return std::nullopt;
   }
 
   std::optional<std::string>  Best;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace Kov::Host::Test {
 
@@ -161,6 +162,59 @@ TEST_F (PoolAllocatorTest, FreedSpaceIsReused)
   }
 
   EXPECT_EQ (Pages->FreePageCount (), kTestArenaPages);
+}
+
+TEST_F (PoolAllocatorTest, RandomUseKeepsBlocksApartAndGivesEveryPageBack)
+{
+  //
+  // Blocks of two types and of sizes from nothing to more than a chunk
+  // holds, freed in random order, so that chunks are cut into many pieces
+  // and emptied again.  Live blocks never overlap, and once everything is
+  // freed every page is back.
+  //
+  struct LIVE {
+    UINT64    Address;
+    UINTN     Size;
+  };
+  std::mt19937_64     Random (1227);
+  std::vector<LIVE>   Live;
+  UINT64              LiveBytes = 0;
+
+  for (int Step = 0; Step < 6000; Step++) {
+    if (!Live.empty () && ((Random () % 2 == 0) || (LiveBytes > 0x40000))) {
+      size_t  Index = Random () % Live.size ();
+      ASSERT_EQ (Pool->FreePool (ArenaPointer (Live[Index].Address)), EFI_SUCCESS);
+      LiveBytes   -= Live[Index].Size;
+      Live[Index]  = Live.back ();
+      Live.pop_back ();
+      continue;
+    }
+
+    UINTN   Size = (Random () % 50 == 0) ? 17000 + Random () % 20000 : Random () % 600;
+    UINT32  Type = (Random () % 3 == 0) ? EfiLoaderData : EfiBootServicesData;
+    VOID    *Buffer = nullptr;
+    ASSERT_EQ (Pool->AllocatePool (Type, Size, &Buffer), EFI_SUCCESS) << "step " << Step;
+    ASSERT_NE (Pool->Find (Buffer), nullptr);
+    Live.push_back ({ ArenaAddress (Buffer), Size });
+    LiveBytes += Size;
+
+    if (Step % 250 == 0) {
+      std::vector<LIVE>  Sorted = Live;
+      std::sort (Sorted.begin (), Sorted.end (), [] (const LIVE &Left, const LIVE &Right) { return Left.Address < Right.Address; });
+      for (size_t Index = 1; Index < Sorted.size (); Index++) {
+        ASSERT_GE (Sorted[Index].Address, Sorted[Index - 1].Address + std::max<UINTN> (Sorted[Index - 1].Size, 1))
+          << "step " << Step;
+      }
+    }
+  }
+
+  for (const LIVE &Block : Live) {
+    ASSERT_EQ (Pool->FreePool (ArenaPointer (Block.Address)), EFI_SUCCESS);
+  }
+
+  EXPECT_TRUE (Pool->Overruns ().empty ());
+  EXPECT_EQ (Pages->FreePageCount (), kTestArenaPages);
+  EXPECT_EQ (MapSummary (), (std::vector<std::pair<UINT32, UINT64>> { { EfiConventionalMemory, kTestArenaPages } }));
 }
 
 TEST_F (PoolAllocatorTest, OwnersAreRecordedPerBlock)

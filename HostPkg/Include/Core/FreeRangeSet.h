@@ -1,6 +1,10 @@
 /** @file
   A set of free address ranges that merges neighbours: the free pages of the
   arena and the free space inside each pool chunk.
+
+  The runs are kept twice, by address and by length, so that a search for
+  the highest place that fits need not walk past every run too small for
+  it: a pool chunk cut into thousands of small pieces is the common case.
 **/
 
 #ifndef HOST_CORE_FREE_RANGE_SET_H_
@@ -9,6 +13,8 @@
 #include <Base.h>
 
 #include <map>
+#include <set>
+#include <utility>
 
 namespace Kov::Host {
 
@@ -48,7 +54,17 @@ public:
 
   /// The number of free bytes.
   UINT64
-  Total () const;
+  Total () const
+  {
+    return mTotal;
+  }
+
+  /// The length of the longest free run (0 when nothing is free).
+  UINT64
+  Largest () const
+  {
+    return mBySize.empty () ? 0 : mBySize.rbegin ()->first;
+  }
 
   bool
   Empty () const
@@ -64,7 +80,30 @@ public:
   }
 
 private:
-  std::map<UINT64, UINT64>    mRuns;
+  using RUN = std::map<UINT64, UINT64>::iterator;
+
+  void
+  Insert (
+    UINT64  Start,
+    UINT64  Length
+    );
+
+  void
+  Erase (
+    RUN  Run
+    );
+
+  /// Makes Run the run [Start, Start + Length), which overlaps no other.
+  void
+  Replace (
+    RUN     Run,
+    UINT64  Start,
+    UINT64  Length
+    );
+
+  std::map<UINT64, UINT64>                  mRuns;     // start -> length
+  std::set<std::pair<UINT64, UINT64> >      mBySize;   // (length, start)
+  UINT64                                    mTotal = 0;
 };
 
 } // namespace Kov::Host
