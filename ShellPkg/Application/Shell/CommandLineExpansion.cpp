@@ -222,6 +222,64 @@ ExpandedSize (
   return Size;
 }
 
+/// The length of "for <variable>" at the start of Line (the first word
+/// "for" in any case, then its second word), or 0 for any other line.
+static UINTN
+ForVariableEnd (
+  IN CONST CHAR16  *Line
+  )
+{
+  UINTN  End;
+
+  if ((StrnLenS (Line, 4) < 4) || (Line[3] != u' ') ||
+      ((Line[0] | 0x20) != u'f') || ((Line[1] | 0x20) != u'o') || ((Line[2] | 0x20) != u'r'))
+  {
+    return 0;
+  }
+
+  for (End = 3; Line[End] == u' '; End++) {
+  }
+
+  while ((Line[End] != u'\0') && (Line[End] != u' ')) {
+    End++;
+  }
+
+  return End;
+}
+
+/// Puts the first Length characters of Text in front of the line, growing
+/// the buffers when they are too small.
+static EFI_STATUS
+PrependToLine (
+  IN OUT EXPANSION     *Expansion,
+  IN     CONST CHAR16  *Text,
+  IN     UINTN         Length
+  )
+{
+  UINTN   Needed = (Length * sizeof (CHAR16)) + StrSize (Expansion->Line);
+  CHAR16  *Grown;
+
+  if (Needed > Expansion->Size) {
+    Grown = static_cast<CHAR16 *>(PoolRealloc (Expansion->Size, Needed, Expansion->Line));
+    if (Grown == NULL) {
+      return EFI_OUT_OF_RESOURCES;
+    }
+
+    Expansion->Line = Grown;
+    Grown           = static_cast<CHAR16 *>(PoolRealloc (Expansion->Size, Needed, Expansion->Scratch));
+    if (Grown == NULL) {
+      return EFI_OUT_OF_RESOURCES;
+    }
+
+    Expansion->Scratch = Grown;
+    Expansion->Size    = Needed;
+  }
+
+  CopyBytes (Expansion->Line + Length, Expansion->Line, StrSize (Expansion->Line));
+  CopyBytes (Expansion->Line, Text, Length * sizeof (CHAR16));
+  return EFI_SUCCESS;
+}
+
 /// Replaces the shell variables, in the order the shell lists them, and
 /// then the running script's loop variables.
 EFI_STATUS
@@ -253,6 +311,25 @@ ReplaceVariables (
     return Status;
   }
 
+  //
+  // A "for" line names its own variable in its second word, which a loop
+  // of the same variable around it must not replace: nested loops of one
+  // letter are allowed, and the inner one would see the outer value as
+  // its variable's name.  The words are set aside while the rest of the
+  // line is replaced, and put back in front of it.
+  //
+  UINTN   Kept     = ForVariableEnd (Expansion->Line);
+  CHAR16  *KeptText = NULL;
+
+  if (Kept != 0) {
+    KeptText = static_cast<CHAR16 *>(PoolAllocCopy (Kept * sizeof (CHAR16), Expansion->Line));
+    if (KeptText == NULL) {
+      return EFI_OUT_OF_RESOURCES;
+    }
+
+    CopyBytes (Expansion->Line, Expansion->Line + Kept, StrSize (Expansion->Line + Kept));
+  }
+
   for (Node = GetFirstNode (&Script->LoopVariables);
        !EFI_ERROR (Status) && !ListIsHead (&Script->LoopVariables, Node);
        Node = ListNext (&Script->LoopVariables, Node))
@@ -261,6 +338,14 @@ ReplaceVariables (
     if ((Loop->Alias != NULL) && (Loop->CommandString != NULL)) {
       Status = ReplaceInLine (Expansion, Loop->Alias, Loop->CommandString);
     }
+  }
+
+  if (KeptText != NULL) {
+    if (!EFI_ERROR (Status)) {
+      Status = PrependToLine (Expansion, KeptText, Kept);
+    }
+
+    PoolFree (KeptText);
   }
 
   TrimBlanks (&Expansion->Line);

@@ -22,7 +22,7 @@
 
 #include "ShellStartup.h"
 
-/// Steps 1 to 4: the service tables, the protocols the libraries need and
+/// The service tables, the protocols the libraries need and
 /// the collation of every name comparison.
 static VOID
 ShellLibrariesInit (
@@ -52,7 +52,7 @@ ShellLibrariesInit (
   ASSERT_EFI_ERROR (Status);
 }
 
-/// Step 5: each command set's string package, then its commands.
+/// Each command set's string package, then its commands.
 static VOID
 ShellCommandSetsRegister (
   IN EFI_HANDLE  ImageHandle
@@ -68,7 +68,7 @@ ShellCommandSetsRegister (
   ASSERT_EFI_ERROR (Status);
 }
 
-/// Step 7: the string packages in the reverse order of registration, then
+/// The string packages in the reverse order of registration, then
 /// the shared library state.
 static VOID
 ShellLibrariesRelease (

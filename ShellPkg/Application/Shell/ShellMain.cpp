@@ -32,7 +32,7 @@ constexpr UINTN  kScrollbackScreens = 3;
 
 } // namespace
 
-/// Steps 2 to 4: the record's start values, the watchdog and the console
+/// The record's start values, the watchdog and the console
 /// logger.
 static EFI_STATUS
 ShellStateInit (
@@ -61,7 +61,7 @@ ShellStateInit (
   return EFI_SUCCESS;
 }
 
-/// Steps 8 to 10: the shell library bound to this shell's protocols, the
+/// The shell library bound to this shell's protocols, the
 /// variable cache, and a collation protocol to compare names with.
 static EFI_STATUS
 ShellServicesBind (
@@ -89,7 +89,7 @@ ShellServicesBind (
   return EFI_SUCCESS;
 }
 
-/// Step 11: the options of the command line.
+/// The options of the command line.
 static EFI_STATUS
 StartupOptionsRead (
   VOID
@@ -108,7 +108,7 @@ StartupOptionsRead (
   return Status;
 }
 
-/// Step 15: copies of the device path of the shell's device and of its
+/// Copies of the device path of the shell's device and of its
 /// own file path.
 static VOID
 ShellImagePathsRecord (
@@ -137,7 +137,7 @@ ShellImagePathsRecord (
   }
 }
 
-/// Steps 12 to 21: what the shell sets up once it knows its options.
+/// What the shell sets up once it knows its options.
 static EFI_STATUS
 ShellEnvironmentPrepare (
   IN EFI_HANDLE  ImageHandle
@@ -180,7 +180,7 @@ ShellEnvironmentPrepare (
   return BreakKeysRegister ();
 }
 
-/// Steps 22 to 25: the start-up script or file and the prompt, with the
+/// The start-up script or file and the prompt, with the
 /// console input reading the NUL file under -noconsolein.
 static EFI_STATUS
 ShellRun (
