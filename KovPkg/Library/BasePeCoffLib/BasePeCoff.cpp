@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr UINTN  kPe32FixedOptionalHeader     = OFFSET_OF (EFI_IMAGE_OPTIONAL_HEADER32, DataDirectory);
-constexpr UINTN  kPe32PlusFixedOptionalHeader = OFFSET_OF (EFI_IMAGE_OPTIONAL_HEADER64, DataDirectory);
-
 BOOLEAN
 MachineIsAccepted (
   IN UINT16  Machine
@@ -70,6 +67,38 @@ ReadTeHeaders (
   return CheckLastByteReadable (Context, 0, Context->SizeOfHeaders);
 }
 
+// What the checks need of an optional header; the two forms differ only
+// in the width of their base and reserve fields.
+struct OPTIONAL_HEADER_FIELDS {
+  UINT32                          Directories;
+  UINTN                           FixedPart;
+  UINT32                          SizeOfImage;
+  UINT32                          SizeOfHeaders;
+  CONST EFI_IMAGE_DATA_DIRECTORY  *Security;
+};
+
+template <typename OPTIONAL_HEADER>
+OPTIONAL_HEADER_FIELDS
+TakeOptionalHeader (
+  IN OUT IMAGE_LOAD_CONTEXT     *Context,
+  IN     CONST OPTIONAL_HEADER  *Optional
+  )
+{
+  OPTIONAL_HEADER_FIELDS  Fields = {
+    Optional->NumberOfRvaAndSizes, OFFSET_OF (OPTIONAL_HEADER, DataDirectory), Optional->SizeOfImage,
+    Optional->SizeOfHeaders, NULL
+  };
+
+  Context->ImageAddress     = Optional->ImageBase;
+  Context->SectionAlignment = Optional->SectionAlignment;
+  Context->SubsystemType    = Optional->Subsystem;
+  if (Fields.Directories > EFI_IMAGE_DIRECTORY_ENTRY_SECURITY) {
+    Fields.Security = &Optional->DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_SECURITY];
+  }
+
+  return Fields;
+}
+
 RETURN_STATUS
 ReadPeHeaders (
   IN OUT IMAGE_LOAD_CONTEXT   *Context,
@@ -82,7 +111,8 @@ ReadPeHeaders (
   UINTN                           FixedPart;
   UINT32                          SizeOfImage;
   UINT32                          SizeOfHeaders;
-  CONST EFI_IMAGE_DATA_DIRECTORY  *Security = NULL;
+  CONST EFI_IMAGE_DATA_DIRECTORY  *Security;
+  OPTIONAL_HEADER_FIELDS          Fields;
   UINT64                          SectionTableEnd;
   RETURN_STATUS                   Status;
 
@@ -91,34 +121,18 @@ ReadPeHeaders (
   }
 
   if (Magic == EFI_IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-    CONST EFI_IMAGE_OPTIONAL_HEADER32  *Optional = &Headers->Pe32.OptionalHeader;
-
-    Directories                = Optional->NumberOfRvaAndSizes;
-    FixedPart                  = kPe32FixedOptionalHeader;
-    SizeOfImage                = Optional->SizeOfImage;
-    SizeOfHeaders              = Optional->SizeOfHeaders;
-    Context->ImageAddress      = Optional->ImageBase;
-    Context->SectionAlignment  = Optional->SectionAlignment;
-    Context->SubsystemType     = Optional->Subsystem;
-    if (Directories > EFI_IMAGE_DIRECTORY_ENTRY_SECURITY) {
-      Security = &Optional->DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_SECURITY];
-    }
+    Fields = TakeOptionalHeader (Context, &Headers->Pe32.OptionalHeader);
   } else if (Magic == EFI_IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-    CONST EFI_IMAGE_OPTIONAL_HEADER64  *Optional = &Headers->Pe32Plus.OptionalHeader;
-
-    Directories                = Optional->NumberOfRvaAndSizes;
-    FixedPart                  = kPe32PlusFixedOptionalHeader;
-    SizeOfImage                = Optional->SizeOfImage;
-    SizeOfHeaders              = Optional->SizeOfHeaders;
-    Context->ImageAddress      = Optional->ImageBase;
-    Context->SectionAlignment  = Optional->SectionAlignment;
-    Context->SubsystemType     = Optional->Subsystem;
-    if (Directories > EFI_IMAGE_DIRECTORY_ENTRY_SECURITY) {
-      Security = &Optional->DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_SECURITY];
-    }
+    Fields = TakeOptionalHeader (Context, &Headers->Pe32Plus.OptionalHeader);
   } else {
     return ImageFail (Context, IMAGE_ERROR_INVALID_PE_HEADER_SIGNATURE, RETURN_UNSUPPORTED);
   }
+
+  Directories   = Fields.Directories;
+  FixedPart     = Fields.FixedPart;
+  SizeOfImage   = Fields.SizeOfImage;
+  SizeOfHeaders = Fields.SizeOfHeaders;
+  Security      = Fields.Security;
 
   Context->Machine       = File->Machine;
   Context->ImageExtent   = SizeOfImage;
@@ -312,6 +326,24 @@ ImageReadLayout (
   return RETURN_SUCCESS;
 }
 
+template <typename NT_HEADERS>
+static
+VOID
+LayoutOfOptionalHeader (
+  IN  CONST NT_HEADERS              *Nt,
+  OUT IMAGE_LAYOUT                  *Layout,
+  OUT UINT32                        *Directories,
+  OUT CONST EFI_IMAGE_DATA_DIRECTORY  **Directory
+  )
+{
+  Layout->LinkedBase           = Nt->OptionalHeader.ImageBase;
+  Layout->AddressOfEntryPoint  = Nt->OptionalHeader.AddressOfEntryPoint;
+  Layout->ImageBaseFieldOffset = OFFSET_OF (NT_HEADERS, OptionalHeader.ImageBase);
+  Layout->ImageBaseFieldSize   = sizeof (Nt->OptionalHeader.ImageBase);
+  *Directories                 = Nt->OptionalHeader.NumberOfRvaAndSizes;
+  *Directory                   = Nt->OptionalHeader.DataDirectory;
+}
+
 VOID
 ImageLayoutOf (
   IN  CONST IMAGE_LOAD_CONTEXT  *Context,
@@ -339,19 +371,9 @@ ImageLayoutOf (
   CONST EFI_IMAGE_DATA_DIRECTORY  *Directory;
 
   if (Headers->Pe32.OptionalHeader.Magic == EFI_IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-    Layout->LinkedBase           = Headers->Pe32.OptionalHeader.ImageBase;
-    Layout->AddressOfEntryPoint  = Headers->Pe32.OptionalHeader.AddressOfEntryPoint;
-    Directories                  = Headers->Pe32.OptionalHeader.NumberOfRvaAndSizes;
-    Directory                    = Headers->Pe32.OptionalHeader.DataDirectory;
-    Layout->ImageBaseFieldOffset = OFFSET_OF (EFI_IMAGE_NT_HEADERS32, OptionalHeader.ImageBase);
-    Layout->ImageBaseFieldSize   = sizeof (UINT32);
+    LayoutOfOptionalHeader<EFI_IMAGE_NT_HEADERS32> (&Headers->Pe32, Layout, &Directories, &Directory);
   } else {
-    Layout->LinkedBase           = Headers->Pe32Plus.OptionalHeader.ImageBase;
-    Layout->AddressOfEntryPoint  = Headers->Pe32Plus.OptionalHeader.AddressOfEntryPoint;
-    Directories                  = Headers->Pe32Plus.OptionalHeader.NumberOfRvaAndSizes;
-    Directory                    = Headers->Pe32Plus.OptionalHeader.DataDirectory;
-    Layout->ImageBaseFieldOffset = OFFSET_OF (EFI_IMAGE_NT_HEADERS64, OptionalHeader.ImageBase);
-    Layout->ImageBaseFieldSize   = sizeof (UINT64);
+    LayoutOfOptionalHeader<EFI_IMAGE_NT_HEADERS64> (&Headers->Pe32Plus, Layout, &Directories, &Directory);
   }
 
   Directories                = MIN (Directories, (UINT32)EFI_IMAGE_NUMBER_OF_DIRECTORY_ENTRIES);

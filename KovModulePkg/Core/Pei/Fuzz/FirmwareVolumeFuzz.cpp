@@ -16,7 +16,6 @@
 #include <Library/MachineLib.h>
 #include <Library/PeiServicesTablePointerLib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,16 +70,6 @@ StartFoundation (
 
 } // namespace
 
-VOID
-DebugAssert (
-  IN CONST CHAR8  *FileName,
-  IN UINTN        LineNumber,
-  IN CONST CHAR8  *Description
-  )
-{
-  std::fprintf (stderr, "assertion reached from input: %s(%lu): %s\n", FileName, (unsigned long)LineNumber, Description);
-  std::abort ();
-}
 
 extern "C" int
 LLVMFuzzerTestOneInput (

@@ -29,6 +29,17 @@ FileVolumePpi (
   return (Record == NULL) ? NULL : Record->VolumePpi;
 }
 
+// The PPI that answers an information request on FileHandle, or null when
+// an argument is null or no known volume holds the file.
+EFI_PEI_FIRMWARE_VOLUME_PPI *
+FileInfoPpi (
+  IN CONST EFI_PEI_FILE_HANDLE  FileHandle,
+  IN CONST VOID                 *FileInfo
+  )
+{
+  return ((FileHandle == NULL) || (FileInfo == NULL)) ? NULL : FileVolumePpi (FileHandle);
+}
+
 // The second forms of the members exist only in PPIs of this revision.
 BOOLEAN
 PpiHasSecondForms (
@@ -160,13 +171,8 @@ PeiFfsGetFileInfo (
   OUT EFI_FV_FILE_INFO          *FileInfo
   )
 {
-  EFI_PEI_FIRMWARE_VOLUME_PPI  *Ppi;
+  EFI_PEI_FIRMWARE_VOLUME_PPI  *Ppi = FileInfoPpi (FileHandle, FileInfo);
 
-  if ((FileHandle == NULL) || (FileInfo == NULL)) {
-    return EFI_INVALID_PARAMETER;
-  }
-
-  Ppi = FileVolumePpi (FileHandle);
   if (Ppi == NULL) {
     return EFI_INVALID_PARAMETER;
   }
@@ -181,13 +187,8 @@ PeiFfsGetFileInfo2 (
   OUT EFI_FV_FILE_INFO2         *FileInfo
   )
 {
-  EFI_PEI_FIRMWARE_VOLUME_PPI  *Ppi;
+  EFI_PEI_FIRMWARE_VOLUME_PPI  *Ppi = FileInfoPpi (FileHandle, FileInfo);
 
-  if ((FileHandle == NULL) || (FileInfo == NULL)) {
-    return EFI_INVALID_PARAMETER;
-  }
-
-  Ppi = FileVolumePpi (FileHandle);
   if (Ppi == NULL) {
     return EFI_INVALID_PARAMETER;
   }

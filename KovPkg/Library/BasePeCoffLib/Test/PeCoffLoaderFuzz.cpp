@@ -7,11 +7,9 @@
   which AddressSanitizer watches.
 **/
 
-#include <Library/DebugLib.h>
 #include <Library/PeCoffGetEntryPointLib.h>
 #include <Library/PeCoffLib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,16 +46,6 @@ ReadFuzzImage (
 
 } // namespace
 
-VOID
-DebugAssert (
-  IN CONST CHAR8  *FileName,
-  IN UINTN        LineNumber,
-  IN CONST CHAR8  *Description
-  )
-{
-  std::fprintf (stderr, "assertion reached from input: %s(%lu): %s\n", FileName, (unsigned long)LineNumber, Description);
-  std::abort ();
-}
 
 extern "C" int
 LLVMFuzzerTestOneInput (

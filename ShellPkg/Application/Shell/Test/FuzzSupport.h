@@ -1,21 +1,17 @@
 /** @file
   What the fuzz targets of the shell core share, for the one source file
-  of each target to include:
-
-  - pool memory: a boot services table whose AllocatePool and FreePool use
-    the host heap and count the live buffers, so that a target can tell
-    that an input left nothing allocated (every other service is null);
-  - the assertion routine, bound to an abort with the assertion's text, so
-    that libFuzzer reports any assertion an input reaches.
+  of each target to include: pool memory, a boot services table whose
+  AllocatePool and FreePool use the host heap and count the live buffers,
+  so that a target can tell that an input left nothing allocated (every
+  other service is null).  The assertion routine comes with every fuzz
+  target (KovFuzzAssertion).
 **/
 
 #ifndef SHELL_FUZZ_SUPPORT_H_
 #define SHELL_FUZZ_SUPPORT_H_
 
-#include <Library/DebugLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace Kov::Test {
@@ -63,16 +59,5 @@ FuzzHeapPoolInstall (
 }
 
 } // namespace Kov::Test
-
-VOID
-DebugAssert (
-  IN CONST CHAR8  *FileName,
-  IN UINTN        LineNumber,
-  IN CONST CHAR8  *Description
-  )
-{
-  std::fprintf (stderr, "assertion reached from input: %s(%lu): %s\n", FileName, (unsigned long)LineNumber, Description);
-  std::abort ();
-}
 
 #endif // SHELL_FUZZ_SUPPORT_H_

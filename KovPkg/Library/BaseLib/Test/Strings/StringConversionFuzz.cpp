@@ -50,16 +50,6 @@ RequireUnchangedOnFailure (
 
 } // namespace
 
-VOID
-DebugAssert (
-  IN CONST CHAR8  *FileName,
-  IN UINTN        LineNumber,
-  IN CONST CHAR8  *Description
-  )
-{
-  std::fprintf (stderr, "assertion reached from input: %s(%lu): %s\n", FileName, (unsigned long)LineNumber, Description);
-  std::abort ();
-}
 
 extern "C" int
 LLVMFuzzerTestOneInput (
