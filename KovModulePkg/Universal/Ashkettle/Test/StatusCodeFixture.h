@@ -25,10 +25,7 @@ protected:
     ) override
   {
     PeiMemoryFixture::SetUp ();
-    Private.ServicesTable.InstallPpi       = PeiInstallPpi;
-    Private.ServicesTable.ReInstallPpi     = PeiReInstallPpi;
-    Private.ServicesTable.LocatePpi        = PeiLocatePpi;
-    Private.ServicesTable.NotifyPpi        = PeiNotifyPpi;
+    UsePpiDatabase ();
     Private.ServicesTable.ReportStatusCode = ForwardStatusCode;
   }
 

@@ -24,7 +24,6 @@ protected:
     ) override
   {
     FwVolFixture::SetUp ();
-    Private.ServicesTable.ReInstallPpi = PeiReInstallPpi;
     ASSERT_EQ (PeiNotifyPpi (Services (), gPeiFvInfoNotifyList), EFI_SUCCESS);
   }
 

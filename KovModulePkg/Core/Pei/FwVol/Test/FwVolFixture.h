@@ -35,9 +35,7 @@ protected:
     ) override
   {
     PeiMemoryFixture::SetUp ();
-    Private.ServicesTable.InstallPpi       = PeiInstallPpi;
-    Private.ServicesTable.LocatePpi        = PeiLocatePpi;
-    Private.ServicesTable.NotifyPpi        = PeiNotifyPpi;
+    UsePpiDatabase ();
     Private.ServicesTable.FfsFindNextVolume = PeiFfsFindNextVolume;
     Private.ServicesTable.FfsFindNextFile  = PeiFfsFindNextFile;
     Private.ServicesTable.FfsFindSectionData = PeiFfsFindSectionData;

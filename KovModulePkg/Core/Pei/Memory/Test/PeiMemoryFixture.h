@@ -52,6 +52,18 @@ protected:
     std::free (Ram);
   }
 
+  /// Serves the PPI services of the table from the foundation's database,
+  /// for tests that link it.
+  void
+  UsePpiDatabase (
+    )
+  {
+    Private.ServicesTable.InstallPpi   = PeiInstallPpi;
+    Private.ServicesTable.ReInstallPpi = PeiReInstallPpi;
+    Private.ServicesTable.LocatePpi    = PeiLocatePpi;
+    Private.ServicesTable.NotifyPpi    = PeiNotifyPpi;
+  }
+
   CONST EFI_PEI_SERVICES **
   Services (
     )

@@ -221,8 +221,7 @@ TEST_F (PpiDatabaseTest, DispatchRunReachesWhatNotifyFunctionsAdd)
     { kDispatch, &mGuidB, RegisterLateNotify },
   };
 
-  Private.ServicesTable.InstallPpi = PeiInstallPpi;
-  Private.ServicesTable.NotifyPpi  = PeiNotifyPpi;
+  UsePpiDatabase ();
   ASSERT_EQ (PeiInstallPpi (Services (), Ppis), EFI_SUCCESS);
   ASSERT_EQ (PeiNotifyPpi (Services (), Notifies), EFI_SUCCESS);
 
